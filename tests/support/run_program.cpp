@@ -1,0 +1,171 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+ProgramResult RunProgram(const ProgramRun& run) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        throw std::runtime_error("pipe failed");
+
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // A new session has no controlling terminal, so /dev/tty cannot be opened.
+        setsid();
+        if (!run.workDir.empty() && chdir(run.workDir.c_str()) != 0) _exit(126);
+        if (run.stdinBytes.empty() && run.stdinFromDevNull) {
+            int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, 0);
+        } else {
+            dup2(inPipe[0], 0);
+        }
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(run.program.c_str()));
+        for (const auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(run.program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+
+    ProgramResult result;
+    size_t written = 0;
+    int inFd = inPipe[1];
+    if (run.stdinBytes.empty()) {
+        close(inFd);
+        inFd = -1;
+    } else {
+        SetNonBlocking(inFd);
+    }
+    SetNonBlocking(outPipe[0]);
+    SetNonBlocking(errPipe[0]);
+
+    auto deadline = std::chrono::steady_clock::now() + run.timeout;
+    bool outOpen = true, errOpen = true;
+    char buf[65536];
+    while (outOpen || errOpen) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            result.timedOut = true;
+            break;
+        }
+        pollfd fds[3];
+        int n = 0;
+        int outIdx = -1, errIdx = -1, inIdx = -1;
+        if (outOpen) fds[outIdx = n++] = {outPipe[0], POLLIN, 0};
+        if (errOpen) fds[errIdx = n++] = {errPipe[0], POLLIN, 0};
+        if (inFd >= 0) fds[inIdx = n++] = {inFd, POLLOUT, 0};
+        poll(fds, n, static_cast<int>(left.count()));
+        auto drain = [&](int idx, int fd, std::string& into, bool& open) {
+            if (idx < 0 || fds[idx].revents == 0) return;
+            ssize_t got = read(fd, buf, sizeof buf);
+            if (got > 0)
+                into.append(buf, static_cast<size_t>(got));
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                open = false;
+        };
+        drain(outIdx, outPipe[0], result.out, outOpen);
+        drain(errIdx, errPipe[0], result.err, errOpen);
+        if (inIdx >= 0 && fds[inIdx].revents != 0) {
+            ssize_t put = write(inFd, run.stdinBytes.data() + written,
+                                run.stdinBytes.size() - written);
+            if (put > 0) written += static_cast<size_t>(put);
+            if (put < 0 && errno != EAGAIN && errno != EINTR) written = run.stdinBytes.size();
+            if (written == run.stdinBytes.size()) {
+                close(inFd);
+                inFd = -1;
+            }
+        }
+    }
+    if (inFd >= 0) close(inFd);
+    close(outPipe[0]);
+    close(errPipe[0]);
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::string BuiltProgram(const std::string& name) {
+    const char* dir = std::getenv("LUMI_BIN_DIR");
+#ifdef LUMI_BIN_DIR
+    if (!dir) dir = LUMI_BIN_DIR;
+#endif
+    if (!dir) throw std::runtime_error("LUMI_BIN_DIR is not set");
+    return std::string(dir) + "/" + name;
+}
+
+ScratchDir::ScratchDir() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/lumi-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    // Tests may leave read-only directories behind; make them writable first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            chmod(it->path().c_str(), 0700);
+    }
+    chmod(path_.c_str(), 0700);
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace testsupport

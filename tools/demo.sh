@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the converters and runs lumicast on the bundled sample image.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/deps.sh
+need_packages cmake make g++
+
+build=${BUILD_DIR:-build-demo}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMI_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+mkdir -p out
+"$build/bin/lumicast" samples/ship.pcx out/ship.h
+echo
+echo "--- out/ship.h (first lines) ---"
+head -n 12 out/ship.h | tr -d '\r'
