@@ -119,7 +119,9 @@ int PtySession::WaitForExit(std::chrono::milliseconds timeout) {
     return status_;
 }
 
-void PtySession::SendSignal(int sig) { kill(pid_, sig); }
+void PtySession::SendSignal(int sig) {
+    kill(pid_, sig);
+}
 
 termios PtySession::Settings() const {
     termios t{};

@@ -19,7 +19,7 @@ struct PtyOptions {
 };
 
 class PtySession {
-public:
+  public:
     PtySession(const std::string& program, const std::vector<std::string>& args,
                const PtyOptions& options = {});
     ~PtySession();
@@ -46,7 +46,7 @@ public:
     // Bytes still waiting in the terminal's input queue (typed but never read).
     std::string UnreadInput();
 
-private:
+  private:
     void Pump(std::chrono::milliseconds timeout);
 
     int master_ = -1;

@@ -19,7 +19,9 @@ namespace testsupport {
 
 namespace {
 
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 }  // namespace
 
@@ -97,8 +99,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
         drain(outIdx, outPipe[0], result.out, outOpen);
         drain(errIdx, errPipe[0], result.err, errOpen);
         if (inIdx >= 0 && fds[inIdx].revents != 0) {
-            ssize_t put = write(inFd, run.stdinBytes.data() + written,
-                                run.stdinBytes.size() - written);
+            ssize_t put =
+                write(inFd, run.stdinBytes.data() + written, run.stdinBytes.size() - written);
             if (put > 0) written += static_cast<size_t>(put);
             if (put < 0 && errno != EAGAIN && errno != EINTR) written = run.stdinBytes.size();
             if (written == run.stdinBytes.size()) {
@@ -141,8 +143,7 @@ ScratchDir::~ScratchDir() {
     // Tests may leave read-only directories behind; make them writable first.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            chmod(it->path().c_str(), 0700);
+        if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
     }
     chmod(path_.c_str(), 0700);
     std::filesystem::remove_all(path_, ec);

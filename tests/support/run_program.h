@@ -9,11 +9,11 @@
 namespace testsupport {
 
 struct ProgramResult {
-    std::string out;       // everything written to standard output
-    std::string err;       // everything written to standard error
-    int exitStatus = -1;   // exit status, or -1 when ended by a signal
-    int signal = 0;        // the signal that ended it, or 0
-    bool timedOut = false; // killed because it ran past the time limit
+    std::string out;        // everything written to standard output
+    std::string err;        // everything written to standard error
+    int exitStatus = -1;    // exit status, or -1 when ended by a signal
+    int signal = 0;         // the signal that ended it, or 0
+    bool timedOut = false;  // killed because it ran past the time limit
 };
 
 struct ProgramRun {
@@ -34,7 +34,7 @@ std::string BuiltProgram(const std::string& name);
 // A fresh scratch directory under the system's temporary directory, removed
 // when the object goes out of scope.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -42,7 +42,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -1,0 +1,148 @@
+#include "header_writer.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "tile_order.h"
+
+namespace converters {
+
+namespace {
+
+constexpr std::string_view kRowBreak = "\r\n                   ";
+constexpr std::size_t kEntriesPerRow = 10;
+constexpr std::size_t kEntryLength = 8;  // " 0xABCD,"
+
+// Collects the header text and hands it to the sink in large blocks, so a
+// header of many megabytes costs a few dozen writes.
+class HeaderText {
+  public:
+    explicit HeaderText(ByteSink& out) : out_(out) {}
+    ~HeaderText() { Flush(); }
+
+    void Append(std::string_view text) {
+        if (used_ + text.size() > sizeof buffer_) Flush();
+        if (text.size() > sizeof buffer_) {
+            out_.Write(text.data(), text.size());
+            return;
+        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+
+    // Room for at least `size` bytes, written in place and then Commit()ed.
+    char* Reserve(std::size_t size) {
+        if (used_ + size > sizeof buffer_) Flush();
+        return buffer_ + used_;
+    }
+    void Commit(std::size_t size) { used_ += size; }
+
+    void Flush() {
+        if (used_ > 0) out_.Write(buffer_, used_);
+        used_ = 0;
+    }
+
+  private:
+    ByteSink& out_;
+    char buffer_[256 * 1024];
+    std::size_t used_ = 0;
+};
+
+// " 0x" + four upper-case hex digits + ","; two digits at a time from a table.
+class EntryFormatter {
+  public:
+    EntryFormatter() {
+        const char* digits = "0123456789ABCDEF";
+        for (int v = 0; v < 256; ++v) {
+            pairs_[2 * v] = digits[v >> 4];
+            pairs_[2 * v + 1] = digits[v & 15];
+        }
+    }
+    void Put(char* at, std::uint8_t high, std::uint8_t low) const {
+        at[0] = ' ';
+        at[1] = '0';
+        at[2] = 'x';
+        std::memcpy(at + 3, &pairs_[2 * high], 2);
+        std::memcpy(at + 5, &pairs_[2 * low], 2);
+        at[7] = ',';
+    }
+
+  private:
+    std::array<char, 512> pairs_{};
+};
+
+// Writes `count` pixel words stored as little-endian byte pairs, ten to a row.
+void WriteWordRows(HeaderText& text, const std::uint8_t* words, std::size_t count) {
+    static const EntryFormatter format;
+    constexpr std::size_t kRowLength = kRowBreak.size() + kEntriesPerRow * kEntryLength;
+    for (std::size_t k = 0; k < count; k += kEntriesPerRow) {
+        const std::size_t inRow = std::min(kEntriesPerRow, count - k);
+        char* at = text.Reserve(kRowLength);
+        std::memcpy(at, kRowBreak.data(), kRowBreak.size());
+        char* entry = at + kRowBreak.size();
+        const std::uint8_t* word = words + 2 * k;
+        for (std::size_t e = 0; e < inRow; ++e, entry += kEntryLength, word += 2)
+            format.Put(entry, word[1], word[0]);
+        text.Commit(kRowBreak.size() + inRow * kEntryLength);
+    }
+}
+
+void AppendWithStem(HeaderText& text, std::string_view before, const std::string& stem,
+                    std::string_view after) {
+    text.Append(before);
+    text.Append(stem);
+    text.Append(after);
+}
+
+}  // namespace
+
+std::string DeriveIdentifierStem(std::string_view outputPath) {
+    const std::size_t separator = outputPath.find_last_of("/\\");
+    std::size_t start = separator == std::string_view::npos ? 1 : separator + 1;
+    if (start > outputPath.size()) return {};
+    const std::size_t dot = outputPath.find('.', start);
+    return std::string(outputPath.substr(start, dot == std::string_view::npos ? dot : dot - start));
+}
+
+std::uint16_t ToColour15(const PaletteEntry& entry) {
+    return static_cast<std::uint16_t>((entry.blue / 8) * 1024 + (entry.green / 8) * 32 +
+                                      entry.red / 8);
+}
+
+bool WriteImageHeader(ByteSink& out, std::string_view outputPath, const ImageRecord& image,
+                      const PaletteTable& palette, PixelOrder order, std::ostream& console) {
+    const std::string stem = DeriveIdentifierStem(outputPath);
+    HeaderText text(out);
+    text.Append("/**********************************************\\\r\n");
+    AppendWithStem(text, "*       ", stem, ".h                                   *\r\n");
+    text.Append("*          by dodezor lumicast program         *\r\n");
+    text.Append("/**********************************************/\r\n");
+    AppendWithStem(text, "#define  ", stem, "_WIDTH   " + std::to_string(image.width) + "\r\n");
+    AppendWithStem(text, "#define  ", stem, "_HEIGHT  " + std::to_string(image.height) + "\r\n");
+    AppendWithStem(text, "\r\n\r\nconst u16 ", stem, "Data[] = {");
+
+    // Signed quotient: an odd pixel count leaves the last pixel out.
+    const std::int64_t wordCount = image.PixelCount() / 2;
+    const std::uint8_t* words = image.pixels.get();
+    std::unique_ptr<std::uint8_t[]> tiles;
+    if (order == PixelOrder::Tiles) {
+        tiles = ReorderIntoTiles(image, console);
+        words = tiles.get();
+    }
+    if (words && wordCount > 0) WriteWordRows(text, words, static_cast<std::size_t>(wordCount));
+    text.Append("};");
+
+    AppendWithStem(text, "\r\n\r\nconst u16 ", stem, "Palette[] = {");
+    std::uint8_t colours[2 * 256];
+    for (std::size_t k = 0; k < palette.size(); ++k) {
+        const std::uint16_t colour = ToColour15(palette[k]);
+        colours[2 * k] = static_cast<std::uint8_t>(colour & 0xFF);
+        colours[2 * k + 1] = static_cast<std::uint8_t>(colour >> 8);
+    }
+    WriteWordRows(text, colours, palette.size());
+    text.Append("};");
+    return order == PixelOrder::Rows || tiles != nullptr;
+}
+
+}  // namespace converters

@@ -1,0 +1,18 @@
+// The closing key wait of the converters, on the controlling terminal.
+#pragma once
+
+namespace converters {
+
+// Whether a key press waits in the terminal's input, without reading it.
+// `terminal` is an open terminal descriptor in non-canonical mode.
+bool IsKeyWaiting(int terminal, int timeoutMs);
+
+// Waits until a key press is pending on the controlling terminal and leaves it
+// unread, so the shell gets it after the program has ended. Standard input
+// plays no part: a redirected input neither ends nor shortens the wait.
+// Without a controlling terminal, or from a background job, it returns at once.
+// The terminal's settings are restored on return and when a signal ends or
+// stops the program during the wait.
+void WaitForKey();
+
+}  // namespace converters
