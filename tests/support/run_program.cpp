@@ -121,6 +121,16 @@ ProgramResult RunProgram(const ProgramRun& run) {
     return result;
 }
 
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir, const std::string& stdinBytes) {
+    ProgramRun run;
+    run.program = program;
+    run.args = args;
+    run.workDir = workDir;
+    run.stdinBytes = stdinBytes;
+    return RunProgram(run);
+}
+
 std::string BuiltProgram(const std::string& name) {
     const char* dir = std::getenv("LUMI_BIN_DIR");
 #ifdef LUMI_BIN_DIR

@@ -26,6 +26,10 @@ struct ProgramRun {
 };
 
 ProgramResult RunProgram(const ProgramRun& run);
+// The common case: arguments, a working directory and standard input bytes
+// (empty: /dev/null).
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir = "", const std::string& stdinBytes = "");
 
 // Path of a program built next to the tests; set by CMake through the
 // environment variable LUMI_BIN_DIR or the compile definition of the same name.

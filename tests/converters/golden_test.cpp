@@ -1,0 +1,205 @@
+// Runs the built converters on real files in a scratch directory, detached
+// from any terminal the way a build script runs them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pcx_encode.h"
+#include "run_program.h"
+
+namespace {
+
+using testsupport::BuiltProgram;
+using testsupport::FileExists;
+using testsupport::ReadFileBytes;
+using testsupport::RunProgram;
+using testsupport::ScratchDir;
+using testsupport::WriteFileBytes;
+
+const std::string kSample = ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx");
+const std::string kGoldenRows = ReadFileBytes(std::string(LUMI_SOURCE_DIR) + "/golden/ship.h");
+const std::string kGoldenTiles =
+    ReadFileBytes(std::string(LUMI_SOURCE_DIR) + "/golden/ship_tiles.h");
+const std::string kSampleSizes =
+    "height                 32\nwidth                  64\nbits_per_pixel          8\n";
+const std::string kUsage = "Usage:\nLUMICAST  filename [outputfile]";
+const std::string kKeep = "an existing file that must survive";
+
+// A golden header with its stem replaced, for runs that write under another
+// name; the box comment's padding does not depend on the stem.
+std::string WithStem(const std::string& golden, const std::string& from, const std::string& to) {
+    std::string out = golden;
+    for (std::size_t at = out.find(from); at != std::string::npos;
+         at = out.find(from, at + to.size()))
+        out.replace(at, from.size(), to);
+    return out;
+}
+
+struct GoldenCase {
+    const char* name;
+    const char* program;
+    std::map<std::string, std::string> filesBefore;  // "dir/" entries are directories
+    std::vector<std::string> args;
+    std::string expectedOut;
+    std::string expectedErr;
+    std::map<std::string, std::optional<std::string>> filesAfter;  // nullopt: must not exist
+    int exitStatus;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, RunsAsExpected) {
+    const GoldenCase& c = GetParam();
+    ScratchDir dir;
+    for (const auto& [name, bytes] : c.filesBefore) {
+        if (name.back() == '/')
+            mkdir((dir / name).c_str(), 0755);
+        else
+            WriteFileBytes(dir / name, bytes);
+    }
+    auto result = RunProgram(BuiltProgram(c.program), c.args, dir.path(), "stdin is ignored");
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.out, c.expectedOut);
+    EXPECT_EQ(result.err, c.expectedErr);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    for (const auto& [name, bytes] : c.filesAfter) {
+        if (!bytes) {
+            EXPECT_FALSE(FileExists(dir / name)) << name;
+        } else {
+            ASSERT_TRUE(FileExists(dir / name)) << name;
+            EXPECT_TRUE(ReadFileBytes(dir / name) == *bytes) << name << " differs";
+        }
+    }
+}
+
+const std::string kNoMarker = pcxtools::PcxHeader(1, 0) + "\x01\x02" + std::string(769, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Converters, Golden,
+    ::testing::Values(
+        GoldenCase{"default_output_name",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx"},
+                   kSampleSizes,
+                   "",
+                   {{"ship.h", kGoldenRows}},
+                   0},
+        GoldenCase{"tiles_to_given_path",
+                   "lumitile",
+                   {{"ship.pcx", kSample}, {"gfx/", ""}},
+                   {"ship.pcx", "gfx/tiles.h"},
+                   "wtf?" + kSampleSizes,
+                   "",
+                   {{"gfx/tiles.h", kGoldenTiles}, {"ship.h", std::nullopt}},
+                   0},
+        GoldenCase{"output_path_used_unchanged",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "out.txt"},
+                   "wtf?" + kSampleSizes,
+                   "",
+                   {{"out.txt", WithStem(kGoldenRows, "hip", "ut")}, {"out.txt.h", std::nullopt}},
+                   0},
+        GoldenCase{"output_replaces_the_image",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "ship.pcx"},
+                   "wtf?" + kSampleSizes,
+                   "",
+                   {{"ship.pcx", kGoldenRows}},
+                   0},
+        GoldenCase{"existing_header_is_replaced",
+                   "lumicast",
+                   {{"ship.pcx", kSample}, {"ship.h", kKeep + kKeep + kKeep}},
+                   {"ship.pcx"},
+                   kSampleSizes,
+                   "",
+                   {{"ship.h", kGoldenRows}},
+                   0},
+        GoldenCase{"directory_dots_do_not_cut_the_name",
+                   "lumicast",
+                   {{"my.art/", ""}, {"my.art/ship.pcx", kSample}},
+                   {"my.art/ship.pcx"},
+                   kSampleSizes,
+                   "",
+                   {{"my.art/ship.h", WithStem(kGoldenRows, "hip", "ship")}},
+                   0},
+        GoldenCase{"star_is_not_expanded",
+                   "lumicast",
+                   {{"*.pcx", kSample}, {"a.pcx", kSample}},
+                   {"*.pcx"},
+                   kSampleSizes,
+                   "",
+                   {{"*.h", WithStem(kGoldenRows, "hip", "")}, {"a.h", std::nullopt}},
+                   0},
+        GoldenCase{"blank_in_the_path",
+                   "lumicast",
+                   {{"my ship.pcx", kSample}},
+                   {"my ship.pcx"},
+                   kSampleSizes,
+                   "",
+                   {{"my ship.h", WithStem(kGoldenRows, "hip", "y ship")}},
+                   0},
+        GoldenCase{"usage_without_arguments", "lumicast", {}, {}, kUsage, "", {}, 2},
+        GoldenCase{"usage_names_lumicast_in_lumitile",
+                   "lumitile",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "a.h", "b.h"},
+                   kUsage,
+                   "",
+                   {{"a.h", std::nullopt}, {"b.h", std::nullopt}, {"ship.h", std::nullopt}},
+                   2},
+        GoldenCase{"missing_image",
+                   "lumicast",
+                   {{"nope.h", kKeep}},
+                   {"nope.pcx"},
+                   "stringstringfailed to open pcx file",
+                   "lumicast: nope.pcx: No such file or directory\n",
+                   {{"nope.h", kKeep}},
+                   1},
+        GoldenCase{
+            "missing_palette_marker",
+            "lumitile",
+            {{"bad.pcx", kNoMarker}, {"out.h", kKeep}},
+            {"bad.pcx", "out.h"},
+            "wtf?height                  1\nwidth                   2\nbits_per_pixel          "
+            "8\nstringfailed to open pcx file",
+            "",
+            {{"out.h", kKeep}},
+            1},
+        GoldenCase{"output_directory_missing",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "none/out.h"},
+                   "wtf?" + kSampleSizes,
+                   "lumicast: none/out.h: No such file or directory\n",
+                   {{"none", std::nullopt}},
+                   1},
+        GoldenCase{"output_is_a_directory",
+                   "lumitile",
+                   {{"ship.pcx", kSample}, {"gfx/", ""}},
+                   {"ship.pcx", "gfx"},
+                   "wtf?" + kSampleSizes,
+                   "lumitile: gfx: Is a directory\n",
+                   {},
+                   1},
+        GoldenCase{"output_device_full",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "/dev/full"},
+                   "wtf?" + kSampleSizes,
+                   "lumicast: /dev/full: No space left on device\n",
+                   {},
+                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

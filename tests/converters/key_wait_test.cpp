@@ -1,0 +1,138 @@
+// The closing key wait, driven through a pseudo-terminal as a user meets it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pty_session.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::BuiltProgram;
+using testsupport::PtySession;
+
+bool Canonical(const termios& t) {
+    return (t.c_lflag & ICANON) != 0;
+}
+bool Echoing(const termios& t) {
+    return (t.c_lflag & ECHO) != 0;
+}
+
+class KeyWait : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeyWait, WaitsForAKeyAndLeavesItUnread) {
+    PtySession session(BuiltProgram(GetParam()), {});
+    const termios before = session.Settings();
+    ASSERT_TRUE(session.WaitForOutput("LUMICAST  filename [outputfile]"));
+    EXPECT_TRUE(session.StillRunningAfter(300ms)) << "ended without a key";
+    const termios waiting = session.Settings();
+    EXPECT_FALSE(Canonical(waiting));
+    EXPECT_FALSE(Echoing(waiting));
+
+    session.Type("k");
+    EXPECT_EQ(session.WaitForExit(), 2);
+    const termios after = session.Settings();
+    EXPECT_EQ(Canonical(after), Canonical(before));
+    EXPECT_EQ(Echoing(after), Echoing(before));
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    EXPECT_EQ(session.UnreadInput(), "k") << "the key press belongs to the shell";
+    EXPECT_EQ(session.Output().find('k'), std::string::npos) << "the key must not be echoed";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, KeyWait, ::testing::Values("lumicast", "lumitile"));
+
+TEST(KeyWait, RedirectedInputNeitherEndsNorShortensTheWait) {
+    testsupport::ScratchDir dir;
+    testsupport::WriteFileBytes(dir / "keys.txt", "yyyy\n\n");
+    testsupport::PtyOptions options;
+    options.stdinFile = dir / "keys.txt";
+    PtySession session(BuiltProgram("lumicast"), {}, options);
+    ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
+    EXPECT_TRUE(session.StillRunningAfter(300ms));
+    session.Type(" ");
+    EXPECT_EQ(session.WaitForExit(), 2);
+}
+
+TEST(KeyWait, KeyTypedBeforeTheWaitEndsItAtOnce) {
+    testsupport::ScratchDir dir;
+    testsupport::WriteFileBytes(
+        dir / "ship.pcx", testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx"));
+    testsupport::PtyOptions options;
+    options.workDir = dir.path();
+    PtySession session(BuiltProgram("lumitile"), {"ship.pcx"}, options);
+    session.Type("q");  // typed while the program starts and converts
+    EXPECT_EQ(session.WaitForExit(5s), 0);
+    EXPECT_TRUE(testsupport::FileExists(dir / "ship.h"));
+    EXPECT_EQ(session.UnreadInput(), "q");
+}
+
+class SignalDuringWait : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringWait, RestoresTheTerminal) {
+    PtySession session(BuiltProgram("lumicast"), {});
+    const termios before = session.Settings();
+    ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
+    ASSERT_TRUE(session.StillRunningAfter(100ms));
+    ASSERT_FALSE(Canonical(session.Settings()));
+    session.SendSignal(GetParam());
+    EXPECT_EQ(session.WaitForExit(), -1);
+    EXPECT_EQ(session.TerminatingSignal(), GetParam());
+    const termios after = session.Settings();
+    EXPECT_EQ(Canonical(after), Canonical(before));
+    EXPECT_EQ(Echoing(after), Echoing(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalDuringWait,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+
+TEST(KeyWait, CtrlCAtTheKeyboardRestoresTheTerminal) {
+    PtySession session(BuiltProgram("lumitile"), {});
+    ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
+    ASSERT_TRUE(session.StillRunningAfter(100ms));
+    session.Type("\x03");
+    session.WaitForExit();
+    EXPECT_EQ(session.TerminatingSignal(), SIGINT);
+    EXPECT_TRUE(Canonical(session.Settings()));
+    EXPECT_TRUE(Echoing(session.Settings()));
+}
+
+TEST(KeyWait, EndsAtOnceWithoutATerminal) {
+    const auto start = std::chrono::steady_clock::now();
+    testsupport::ProgramRun run;
+    run.program = BuiltProgram("lumicast");
+    run.timeout = 5s;
+    auto result = testsupport::RunProgram(run);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyWait, CtrlZHandsBackANormalTerminalUntilResumed) {
+    // A job-control shell, so Ctrl-Z really stops the program and fg resumes it.
+    PtySession session("/bin/bash", {"--norc", "-c",
+                                     "set -m; '" + BuiltProgram("lumicast") +
+                                         "'; echo; echo STOPPED; fg >/dev/null; echo ENDED $?"});
+    ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
+    ASSERT_TRUE(session.StillRunningAfter(100ms));
+    ASSERT_FALSE(Canonical(session.Settings()));
+    session.Type("\x1a");
+    ASSERT_TRUE(session.WaitForOutput("STOPPED"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(session.Output().find("ENDED") != std::string::npos);
+    // Resumed by fg: the wait goes on in waiting mode and a key ends it.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(Canonical(session.Settings()));
+    session.Type("x");
+    EXPECT_TRUE(session.WaitForOutput("ENDED 2"));
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_TRUE(Canonical(session.Settings()));
+}
+
+}  // namespace
