@@ -1,0 +1,39 @@
+// What amendo shows before the rewrite, chosen by the number of command words,
+// and the overwrite question of the three-word case.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "command_text.h"
+
+namespace amendo {
+
+enum class NextStep {
+    EndNotEnoughArguments,  // no words: banner and error line, nothing touched
+    Rewrite,                // go straight on
+    AskFirst,               // ask before overwriting the output
+};
+
+// Prints the messages of the case for the word count and says what comes next.
+NextStep ShowOpeningMessages(int wordCount, const FileNames& shownNames, std::ostream& console);
+
+inline constexpr const char* kNotEnoughArguments = "ERROR #1 - not enough arguments!";
+
+// One key press: the whole text it yields (a cursor key's escape sequence is one
+// key). An empty optional means standard input ended.
+using KeySource = std::function<std::optional<std::string>()>;
+
+enum class Answer {
+    GoOn,        // y or Y
+    Decline,     // n or N
+    InputEnded,  // standard input ended before an answer came
+};
+
+// Names the file about to be overwritten and waits until one of y, Y, n, N arrives.
+Answer AskOverwrite(const std::string& overwrittenName, const KeySource& nextKey,
+                    std::ostream& console);
+
+}  // namespace amendo

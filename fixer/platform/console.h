@@ -1,0 +1,42 @@
+// The console as amendo uses it: screen clear, key presses without echo, and
+// telling a terminal from a redirected stream. The terminal is put back the way
+// it was found on every way out, signals included.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace amendo::platform {
+
+bool StdinIsTerminal();
+bool StdoutIsTerminal();
+
+// Puts the terminal back when a signal ends or stops the process, and makes an
+// over-large file a write failure instead of a silent death.
+void PrepareProcessSignals();
+
+// Clears the screen when standard output is a terminal; writes nothing otherwise.
+void ClearScreen(std::ostream& console);
+
+// While alive, a terminal on standard input delivers keys one at a time and
+// shows none of them. Keys typed beforehand are kept. Does nothing when standard
+// input is not a terminal.
+class RawKeyboard {
+  public:
+    RawKeyboard();
+    ~RawKeyboard();
+    RawKeyboard(const RawKeyboard&) = delete;
+    RawKeyboard& operator=(const RawKeyboard&) = delete;
+};
+
+// Blocks for the next key: from a terminal one key press (a function or cursor
+// key's escape sequence as one key), otherwise the next byte of standard input.
+// Empty when standard input has ended.
+std::optional<std::string> NextKey();
+
+// The closing wait of the fatal error report: a short pause, then every key
+// already typed is dropped and one new key press is awaited, unseen.
+void WaitForFreshKeyPress();
+
+}  // namespace amendo::platform
