@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -201,5 +202,52 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(TileStep, WithoutMemoryForTilesTheDataArrayIsEmpty) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    // 8192 x 8192 pixels need 64 MiB; an address space of 64 MiB plus 40 MiB
+    // holds the program and its pixels but not a second 64 MiB for the tiles.
+    ScratchDir dir;
+    mkdir((dir / "gfx").c_str(), 0755);
+    const int side = 8192;
+    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(side) * side, 0);
+    std::array<std::uint8_t, 768> palette{};
+    palette[0] = 255;
+    WriteFileBytes(dir / "big.pcx", pcxtools::PcxHeader(side - 1, side - 1) +
+                                        pcxtools::RleEncode(zeros) +
+                                        pcxtools::PaletteBlock(palette));
+    auto result = RunProgram("/bin/sh",
+                             {"-c", "ulimit -v " + std::to_string((64 + 40) * 1024) + " && exec '" +
+                                        BuiltProgram("lumitile") + "' big.pcx gfx/big.h"},
+                             dir.path());
+    // The header is still written, its data array empty.
+    EXPECT_EQ(result.out,
+              "wtf?height               8192\nwidth                8192\n"
+              "bits_per_pixel          8\nafu");
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string header = ReadFileBytes(dir / "gfx/big.h");
+    EXPECT_NE(header.find("#define  big_WIDTH   8192\r\n"), std::string::npos);
+    EXPECT_NE(header.find("const u16 bigData[] = {};\r\n\r\nconst u16 bigPalette[] = {\r\n"
+                          "                    0x001F, 0x0000,"),
+              std::string::npos);
+    EXPECT_EQ(header.substr(header.size() - 2), "};");
+}
 
 }  // namespace
