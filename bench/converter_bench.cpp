@@ -1,0 +1,50 @@
+// Decoding and writing a 4096 x 4096 image in memory, both pixel orders.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#define BIG_IMAGE_NO_MAIN
+#include "make_big_image.cpp"
+#include "header_writer.h"
+#include "pcx_reader.h"
+
+namespace {
+
+const std::string& BigFile() {
+    static const std::string file = pcxtools::EncodePcx(BigPicture(4096));
+    return file;
+}
+
+class CountingSink : public converters::ByteSink {
+public:
+    void Write(const char*, std::size_t size) override { bytes += size; }
+    std::size_t bytes = 0;
+};
+
+void Convert(benchmark::State& state, converters::PixelOrder order) {
+    const std::string& file = BigFile();
+    std::size_t written = 0;
+    for (auto _ : state) {
+        converters::MemoryPcxInput input(
+            {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+        converters::ImageRecord image;
+        converters::PaletteTable palette;
+        std::ostringstream console;
+        converters::DecodePcxImage(input, image, palette, console);
+        CountingSink sink;
+        converters::WriteImageHeader(sink, "big.h", image, palette, order, console);
+        written = sink.bytes;
+        benchmark::DoNotOptimize(written);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
+}
+
+void BM_ConvertRows(benchmark::State& state) { Convert(state, converters::PixelOrder::Rows); }
+void BM_ConvertTiles(benchmark::State& state) { Convert(state, converters::PixelOrder::Tiles); }
+
+BENCHMARK(BM_ConvertRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertTiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
