@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/files.h"
+#include "run_program.h"
+
+namespace amendo::platform {
+namespace {
+
+using testsupport::ScratchDir;
+using testsupport::WriteFileBytes;
+
+struct ErrnoCase {
+    FileStep step;
+    int err;
+    bool onDevice;
+    FailureKind kind;
+};
+
+void PrintTo(const ErrnoCase& c, std::ostream* os) {
+    *os << "step " << static_cast<int>(c.step) << " errno " << c.err
+        << (c.onDevice ? " device" : "");
+}
+
+class FailureForErrnoTest : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(FailureForErrnoTest, MapsTheCauseToItsMessage) {
+    EXPECT_EQ(FailureForErrno(GetParam().step, GetParam().err, GetParam().onDevice),
+              GetParam().kind);
+}
+
+using S = FileStep;
+using K = FailureKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailureForErrnoTest,
+    ::testing::Values(ErrnoCase{S::OpenForReading, ENOENT, false, K::FileNotFound},
+                      ErrnoCase{S::OpenForWriting, ENOENT, false, K::PathNotFound},
+                      ErrnoCase{S::OpenForReading, ENOTDIR, false, K::PathNotFound},
+                      ErrnoCase{S::Writing, ENOSPC, false, K::DiskFull},
+                      ErrnoCase{S::Writing, EDQUOT, false, K::DiskFull},
+                      ErrnoCase{S::Writing, EFBIG, false, K::DiskFull},
+                      ErrnoCase{S::Writing, ENOSPC, true, K::DeviceIoError},
+                      ErrnoCase{S::OpenForWriting, EACCES, false, K::PathFileAccessError},
+                      ErrnoCase{S::OpenForWriting, EROFS, false, K::PathFileAccessError},
+                      ErrnoCase{S::OpenForWriting, EISDIR, false, K::PathFileAccessError},
+                      ErrnoCase{S::OpenForReading, EACCES, false, K::PathFileAccessError},
+                      ErrnoCase{S::Deleting, EPERM, false, K::PathFileAccessError},
+                      ErrnoCase{S::OpenForWriting, ETXTBSY, false, K::PermissionDenied},
+                      ErrnoCase{S::OpenForWriting, EBUSY, false, K::PermissionDenied},
+                      ErrnoCase{S::OpenForWriting, EAGAIN, false, K::PermissionDenied},
+                      ErrnoCase{S::OpenForReading, EMFILE, false, K::TooManyFiles},
+                      ErrnoCase{S::OpenForWriting, ENFILE, false, K::TooManyFiles},
+                      ErrnoCase{S::OpenForReading, ENAMETOOLONG, false, K::BadFileName},
+                      ErrnoCase{S::Reading, EIO, false, K::DeviceIoError},
+                      ErrnoCase{S::Writing, EIO, false, K::DeviceIoError},
+                      ErrnoCase{S::Deleting, ENOENT, false, K::FileNotFound},
+                      ErrnoCase{S::OpenForReading, EOVERFLOW, false, K::FileNotFound},
+                      ErrnoCase{S::OpenForWriting, EOVERFLOW, false, K::PathFileAccessError},
+                      ErrnoCase{S::Deleting, EOVERFLOW, false, K::PathFileAccessError},
+                      ErrnoCase{S::Reading, EOVERFLOW, false, K::DeviceIoError}));
+
+FailureKind OpeningFailure(const std::function<void()>& open) {
+    try {
+        open();
+    } catch (const FatalError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "opening did not fail";
+    return FailureKind::Unprintable;
+}
+
+TEST(OpeningNamesTest, EmptyAndWildcardNamesFailBeforeTheFileSystemIsAsked) {
+    EXPECT_EQ(OpeningFailure([] { InputFile("", {0, 0}); }), FailureKind::BadFileNameOrNumber);
+    EXPECT_EQ(OpeningFailure([] {
+                  OutputFile("", Creation::Replace, {}, {0, 0});
+              }),
+              FailureKind::BadFileNameOrNumber);
+    EXPECT_EQ(OpeningFailure([] { InputFile("p*.h", {0, 0}); }), FailureKind::BadFileName);
+    EXPECT_EQ(OpeningFailure([] {
+                  OutputFile("p?.h", Creation::Replace, {}, {0, 0});
+              }),
+              FailureKind::BadFileName);
+}
+
+// Resolving names needs a directory to look into; each test gets its own.
+class ResolveNameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+        WriteFileBytes(dir / "Pic.H", "x");
+        WriteFileBytes(dir / "sub/Tile.h", "x");
+    }
+    std::string Resolve(const std::string& typed) {
+        std::string resolved = ResolveName(dir / typed);
+        return resolved.substr(dir.path().size() + 1);
+    }
+    ScratchDir dir;
+};
+
+TEST_F(ResolveNameTest, ExactNameWins) {
+    WriteFileBytes(dir / "pic.h", "x");
+    EXPECT_EQ(Resolve("pic.h"), "pic.h");
+    EXPECT_EQ(Resolve("Pic.H"), "Pic.H");
+}
+
+TEST_F(ResolveNameTest, OtherLetterCaseFoundInTheSameDirectory) {
+    EXPECT_EQ(Resolve("pic.h"), "Pic.H");
+    EXPECT_EQ(Resolve("PIC.H"), "Pic.H");
+    EXPECT_EQ(Resolve("sub/TILE.H"), "sub/Tile.h");
+}
+
+TEST_F(ResolveNameTest, NoMatchKeepsTheTypedName) {
+    EXPECT_EQ(Resolve("new.h"), "new.h");
+    EXPECT_EQ(Resolve("nodir/pic.h"), "nodir/pic.h");
+    EXPECT_EQ(Resolve("pic.hh"), "pic.hh");
+}
+
+TEST_F(ResolveNameTest, AmongSeveralSpellingsTheSmallestIsTaken) {
+    WriteFileBytes(dir / "pIC.h", "x");
+    WriteFileBytes(dir / "PIc.h", "x");
+    EXPECT_EQ(Resolve("pic.h"), "PIc.h");
+}
+
+}  // namespace
+}  // namespace amendo::platform

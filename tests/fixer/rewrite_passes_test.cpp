@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "header_rewrite.h"
+#include "line_repair.h"
+
+namespace amendo {
+namespace {
+
+const std::string kComments234 =
+    "// by Velmar's LUMICAST program\r\n//\r\n"
+    "// slightly modified by The Copper Newt's AMENDO program :)\r\n";
+
+std::string CommentPass(const std::string& input, const std::string& outputName) {
+    MemorySource source(input);
+    LineReader reader(source);
+    MemorySink sink;
+    LineWriter writer(sink);
+    RunCommentPass(reader, writer, outputName);
+    writer.Flush();
+    return sink.bytes();
+}
+
+struct CommentPassCase {
+    std::string label;
+    std::string input;
+    std::string temporary;
+};
+
+void PrintTo(const CommentPassCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class CommentPassTest : public ::testing::TestWithParam<CommentPassCase> {};
+
+TEST_P(CommentPassTest, ReplacesLinesOneToFourAndCopiesTheRest) {
+    EXPECT_EQ(CommentPass(GetParam().input, "PIC.H"), GetParam().temporary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CommentPassTest,
+    ::testing::Values(
+        CommentPassCase{"BoxCommentReplaced", "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   5\r\n};",
+                        "// ic.h\r\n" + kComments234 + "#define  ic_WIDTH   5\r\n};\r\n"},
+        CommentPassCase{"ThreeLinesGiveThreeCommentLines", "1\r\n2\r\n3",
+                        "// ic.h\r\n// by Velmar's LUMICAST program\r\n//\r\n"},
+        CommentPassCase{"OneLine", "only", "// ic.h\r\n"},
+        CommentPassCase{"LfOnlyFileIsOneLine", "a\nb\nc\nd\ne\n", "// ic.h\r\n"},
+        CommentPassCase{"NothingAfterCtrlZ",
+                        "1\r\n2\r\n3\r\n4\r\n5\x1a"
+                        "6\r\n",
+                        "// ic.h\r\n" + kComments234 + "5\r\n"},
+        CommentPassCase{"FinalLfComesBackWithCrLf", "1\r\n2\r\n3\r\n4\r\ntext\n",
+                        "// ic.h\r\n" + kComments234 + "text\n\r\n"}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(CommentPassTest, EveryLineOfALongInputArrives) {
+    std::string input;
+    const int lineCount = 25000;
+    for (int i = 1; i <= lineCount; ++i) input += "line " + std::to_string(i) + "\r\n";
+    std::string temporary = CommentPass(input, "PIC.H");
+    EXPECT_EQ(temporary.substr(temporary.size() - 12), "line 25000\r\n");
+    std::size_t lineEnds = 0;
+    for (std::size_t at = temporary.find("\r\n"); at != std::string::npos;
+         at = temporary.find("\r\n", at + 2))
+        ++lineEnds;
+    EXPECT_EQ(lineEnds, static_cast<std::size_t>(lineCount));
+}
+
+TEST(CommentPassTest, EmptyInputFailsAtTheFirstLineWritingNothing) {
+    MemorySource source("");
+    LineReader reader(source);
+    MemorySink sink;
+    {
+        LineWriter writer(sink);
+        EXPECT_THROW(RunCommentPass(reader, writer, "PIC.H"), FatalError);
+    }
+    EXPECT_EQ(sink.bytes(), "");
+}
+
+struct RepairPassCase {
+    std::string label;
+    std::string inputName;
+    std::string outputName;
+    std::string temporary;
+    std::string output;
+    std::string console;
+};
+
+void PrintTo(const RepairPassCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RepairPassTest : public ::testing::TestWithParam<RepairPassCase> {};
+
+TEST_P(RepairPassTest, RepairsEveryLineAndShowsTheRepairedOnes) {
+    const RepairPassCase& c = GetParam();
+    MemorySource source(c.temporary);
+    LineReader reader(source);
+    MemorySink sink;
+    LineWriter writer(sink);
+    std::ostringstream console;
+    RunRepairPass(reader, writer, SearchKey(c.inputName), RepairPrefix(c.outputName), console);
+    writer.Flush();
+    EXPECT_EQ(sink.bytes(), c.output);
+    EXPECT_EQ(console.str(), c.console);
+}
+
+const std::string kSmallTemporary =
+    "// ic.h\r\n#define  ic_WIDTH   2\r\n\r\nconst u16 icData[] = {\r\n"
+    "                    0x0201,};";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RepairPassTest,
+    ::testing::Values(
+        RepairPassCase{"SameName", "PIC.H", "PIC.H", kSmallTemporary,
+                       "// pic.h\r\n#define  pic_WIDTH   2\r\n\r\nconst u16 picData[] = {\r\n"
+                       "                    0x0201,};\r\n",
+                       "// pic.h\n#define  pic_WIDTH   2\nconst u16 picData[] = {\n"},
+        RepairPassCase{"KeyFromInputPrefixFromOutput", "PIC.H", "NEW.H", kSmallTemporary,
+                       "// nec.h\r\n#define  nec_WIDTH   2\r\n\r\nconst u16 necData[] = {\r\n"
+                       "                    0x0201,};\r\n",
+                       "// nec.h\n#define  nec_WIDTH   2\nconst u16 necData[] = {\n"},
+        RepairPassCase{"EmptyKeyRepairsNothing", "A.H", "A.H", kSmallTemporary,
+                       kSmallTemporary + "\r\n", ""},
+        RepairPassCase{"LfCrFromTheCommentPassStays", "A.H", "A.H", "text\n\r\n", "text\n\r\n\r\n",
+                       ""}),
+    [](const auto& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace amendo
