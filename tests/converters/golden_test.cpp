@@ -2,6 +2,7 @@
 // from any terminal the way a build script runs them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <map>
@@ -249,5 +250,46 @@ TEST(TileStep, WithoutMemoryForTilesTheDataArrayIsEmpty) {
               std::string::npos);
     EXPECT_EQ(header.substr(header.size() - 2), "};");
 }
+
+}  // namespace
+
+namespace {
+
+// Permissions do not hold for root, so as root the program runs as nobody.
+std::vector<std::string> AsUnprivileged(const std::string& program, std::vector<std::string> args) {
+    if (geteuid() != 0) {
+        args.insert(args.begin(), program);
+        return args;
+    }
+    std::vector<std::string> command{"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+class ReadOnlyOutput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadOnlyOutput, FailsAndTouchesNothing) {
+    const std::string program = GetParam();
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0755);
+    WriteFileBytes(dir / "ship.pcx", kSample);
+    mkdir((dir / "ro").c_str(), 0755);
+    WriteFileBytes(dir / "ro/old.h", kKeep);
+    chmod((dir / "ro/old.h").c_str(), 0444);
+    chmod((dir / "ro").c_str(), 0555);
+    for (const std::string target : {"ro/old.h", "ro/new.h"}) {
+        auto command = AsUnprivileged(BuiltProgram(program), {"ship.pcx", target});
+        const std::string runner = geteuid() == 0 ? "/usr/bin/setpriv" : command[0];
+        if (geteuid() != 0) command.erase(command.begin());
+        auto result = RunProgram(runner, command, dir.path());
+        EXPECT_EQ(result.exitStatus, 1) << target;
+        EXPECT_EQ(result.out, "wtf?" + kSampleSizes);
+        EXPECT_EQ(result.err, program + ": " + target + ": Permission denied\n");
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "ro/old.h"), kKeep);
+    EXPECT_FALSE(FileExists(dir / "ro/new.h"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ReadOnlyOutput, ::testing::Values("lumicast", "lumitile"));
 
 }  // namespace
