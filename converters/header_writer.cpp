@@ -18,34 +18,35 @@ constexpr std::size_t kEntryLength = 8;  // " 0xABCD,"
 // header of many megabytes costs a few dozen writes.
 class HeaderText {
   public:
-    explicit HeaderText(ByteSink& out) : out_(out) {}
+    explicit HeaderText(ByteSink& out) : out_(out), buffer_(new char[kCapacity]) {}
     ~HeaderText() { Flush(); }
 
     void Append(std::string_view text) {
-        if (used_ + text.size() > sizeof buffer_) Flush();
-        if (text.size() > sizeof buffer_) {
+        if (used_ + text.size() > kCapacity) Flush();
+        if (text.size() > kCapacity) {
             out_.Write(text.data(), text.size());
             return;
         }
-        std::memcpy(buffer_ + used_, text.data(), text.size());
+        std::memcpy(buffer_.get() + used_, text.data(), text.size());
         used_ += text.size();
     }
 
     // Room for at least `size` bytes, written in place and then Commit()ed.
     char* Reserve(std::size_t size) {
-        if (used_ + size > sizeof buffer_) Flush();
-        return buffer_ + used_;
+        if (used_ + size > kCapacity) Flush();
+        return buffer_.get() + used_;
     }
     void Commit(std::size_t size) { used_ += size; }
 
     void Flush() {
-        if (used_ > 0) out_.Write(buffer_, used_);
+        if (used_ > 0) out_.Write(buffer_.get(), used_);
         used_ = 0;
     }
 
   private:
+    static constexpr std::size_t kCapacity = 256 * 1024;
     ByteSink& out_;
-    char buffer_[256 * 1024];
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
 
@@ -99,7 +100,7 @@ void AppendWithStem(HeaderText& text, std::string_view before, const std::string
 
 std::string DeriveIdentifierStem(std::string_view outputPath) {
     const std::size_t separator = outputPath.find_last_of("/\\");
-    std::size_t start = separator == std::string_view::npos ? 1 : separator + 1;
+    const std::size_t start = separator == std::string_view::npos ? 1 : separator + 1;
     if (start > outputPath.size()) return {};
     const std::size_t dot = outputPath.find('.', start);
     return std::string(outputPath.substr(start, dot == std::string_view::npos ? dot : dot - start));
