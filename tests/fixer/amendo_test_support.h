@@ -74,10 +74,12 @@ inline std::string JoinCrLf(const std::vector<std::string>& lines) {
 inline std::string MakeLumicastHeader(const std::string& dir, const std::string& madeAs, int width,
                                       int height) {
     std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    // At most 240 colours, so any size fits a 256-colour palette.
     for (int i = 0; i < width * height; ++i) {
-        ppm += static_cast<char>((i * 37) % 256);
-        ppm += static_cast<char>((i * 11) % 7 * 30);
-        ppm += static_cast<char>(i % 3 * 100);
+        int k = (i * 7) % 240;
+        ppm += static_cast<char>(k);
+        ppm += static_cast<char>(k * 3 % 256);
+        ppm += static_cast<char>(k * 5 % 256);
     }
     testsupport::WriteFileBytes(dir + "/picture.ppm", ppm);
     testsupport::ProgramRun toPcx;
