@@ -154,8 +154,9 @@ std::optional<std::string> NextKey() {
 }
 
 void WaitForFreshKeyPress() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // Raw first, so keys hit during the pause are not echoed either.
     RawKeyboard keyboard;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     tcflush(STDIN_FILENO, TCIFLUSH);
     NextKey();
 }
