@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,31 @@ const std::string kComments =
 // The comment pass of kInput for the output name OUT.H.
 const std::string kCommentPass = "// ut.h\r\n" + kComments + "#define  ic_WIDTH   8\r\n};\r\n";
 
-// Matches the report that ends the console output.
-std::string ReportPattern(const std::string& message) {
-    return "\n" + message + " in module AMENDO   at address [0-9A-F]{4}:[0-9A-F]{4}\n$";
+// The address in a report: four upper-case hex digits, a colon, four more.
+bool IsAddress(const std::string& text) {
+    if (text.size() != 9 || text[4] != ':') return false;
+    for (std::size_t i = 0; i < 9; ++i) {
+        if (i == 4) continue;
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+// Whether `console` ends with exactly the report for `message`.
+bool EndsWithReport(const std::string& console, const std::string& message) {
+    const std::string lead = "\n" + message + " in module AMENDO   at address ";
+    const std::size_t size = lead.size() + 9 + 1;
+    if (console.size() < size) return false;
+    const std::string tail = console.substr(console.size() - size);
+    return tail.compare(0, lead.size(), lead) == 0 && IsAddress(tail.substr(lead.size(), 9)) &&
+           tail.back() == '\n';
+}
+
+std::string AddressIn(const std::string& console) {
+    const std::string marker = "at address ";
+    std::size_t at = console.find(marker);
+    return at == std::string::npos ? "" : console.substr(at + marker.size(), 9);
 }
 
 struct FailureCase {
@@ -56,8 +77,8 @@ TEST_P(FatalErrorTest, ReportsAndLeavesTheFilesAsFarAsTheyGot) {
     EXPECT_EQ(result.exitStatus, 1);
     ASSERT_GE(result.out.size(), c.consoleBefore.size());
     EXPECT_EQ(result.out.substr(0, c.consoleBefore.size()), c.consoleBefore);
-    EXPECT_TRUE(std::regex_search(result.out.substr(c.consoleBefore.size()),
-                                  std::regex("^" + ReportPattern(c.message))))
+    const std::string report = result.out.substr(c.consoleBefore.size());
+    EXPECT_TRUE(EndsWithReport(report, c.message) && report.rfind("\n" + c.message, 0) == 0)
         << result.out;
     EXPECT_EQ(result.out.find("Hit any key"), std::string::npos);
     for (const auto& [name, bytes] : c.filesAfter) {
@@ -197,13 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FatalErrorTest, DifferentStepsReportDifferentAddresses) {
     ScratchDir dir;
     WriteFileBytes(dir / "in.h", kInput);
-    std::regex address("at address ([0-9A-F]{4}:[0-9A-F]{4})");
-    std::smatch openingInput, openingOutput;
-    std::string first = RunAmendo(dir.path(), {"missing.h", "out.h"}).out;
-    std::string second = RunAmendo(dir.path(), {"in.h", "nodir/out.h"}).out;
-    ASSERT_TRUE(std::regex_search(first, openingInput, address));
-    ASSERT_TRUE(std::regex_search(second, openingOutput, address));
-    EXPECT_NE(openingInput[1], openingOutput[1]);
+    const std::string openingInput = AddressIn(RunAmendo(dir.path(), {"missing.h", "out.h"}).out);
+    const std::string openingOutput = AddressIn(RunAmendo(dir.path(), {"in.h", "nodir/out.h"}).out);
+    ASSERT_TRUE(IsAddress(openingInput));
+    ASSERT_TRUE(IsAddress(openingOutput));
+    EXPECT_NE(openingInput, openingOutput);
 }
 
 // Real disk exhaustion, made by a file size limit: writes past it fail the way
@@ -241,8 +260,7 @@ TEST_P(DiskFullTest, KeepsWhatFitted) {
     run.workDir = dir.path();
     testsupport::ProgramResult result = testsupport::RunProgram(run);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(std::regex_search(result.out, std::regex(ReportPattern("Disk full"))))
-        << result.out;
+    EXPECT_TRUE(EndsWithReport(result.out, "Disk full")) << result.out;
     EXPECT_EQ(ReadFileBytes(dir / "ax.h"), input);
     if (GetParam().temporaryComplete) {
         EXPECT_EQ(ReadFileBytes(dir / kTemporaryName), temporary);
@@ -280,8 +298,7 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
     }
     testsupport::ProgramResult result = testsupport::RunProgram(run);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(std::regex_search(result.out, std::regex(ReportPattern("Path/File access error"))))
-        << result.out << result.err;
+    EXPECT_TRUE(EndsWithReport(result.out, "Path/File access error")) << result.out << result.err;
     EXPECT_EQ(ReadFileBytes(dir / "out.h"), "read only\r\n");
     EXPECT_EQ(ReadFileBytes(dir / kTemporaryName), kCommentPass);
 }
