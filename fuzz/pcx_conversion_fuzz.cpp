@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto field = [&](std::size_t at) {
             return static_cast<std::int16_t>(data[at] | (data[at + 1] << 8));
         };
-        const std::int64_t pixels = std::int64_t{std::int16_t(field(8) + 1)} * std::int16_t(field(10) + 1);
+        const std::int64_t pixels =
+            std::int64_t{std::int16_t(field(8) + 1)} * std::int16_t(field(10) + 1);
         if (pixels > kMaxPixels) return -1;
     }
     converters::MemoryPcxInput input({data, size});
