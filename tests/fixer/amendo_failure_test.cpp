@@ -304,3 +304,31 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AccessTest, ReadOnlyDirectoryRefusesTheTemporaryFileAndKeepsTheInput) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "in.h", kInput);
+    testsupport::ProgramRun run;
+    run.workDir = dir.path();
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv when run as root";
+        run.program = "/usr/bin/setpriv";
+        run.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                    testsupport::BuiltProgram("amendo"), "in.h"};
+    } else {
+        run.program = testsupport::BuiltProgram("amendo");
+        run.args = {"in.h"};
+    }
+    chmod((dir / "in.h").c_str(), 0644);
+    chmod(dir.path().c_str(), 0555);
+    testsupport::ProgramResult result = testsupport::RunProgram(run);
+    chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(EndsWithReport(result.out, "Path/File access error")) << result.out << result.err;
+    EXPECT_EQ(ReadFileBytes(dir / "in.h"), kInput);
+    EXPECT_FALSE(FileExists(dir / kTemporaryName));
+}
+
+}  // namespace
