@@ -136,3 +136,40 @@ TEST(KeyWait, CtrlZHandsBackANormalTerminalUntilResumed) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FailureWait {
+    const char* name;
+    std::vector<std::string> args;
+    const char* lastOutput;
+};
+
+void PrintTo(const FailureWait& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WaitAfterFailure : public ::testing::TestWithParam<FailureWait> {};
+
+TEST_P(WaitAfterFailure, StillWaitsForAKey) {
+    testsupport::ScratchDir dir;
+    testsupport::WriteFileBytes(
+        dir / "ship.pcx", testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx"));
+    testsupport::PtyOptions options;
+    options.workDir = dir.path();
+    PtySession session(BuiltProgram("lumicast"), GetParam().args, options);
+    ASSERT_TRUE(session.WaitForOutput(GetParam().lastOutput));
+    EXPECT_TRUE(session.StillRunningAfter(300ms));
+    session.Type("\n");
+    EXPECT_EQ(session.WaitForExit(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WaitAfterFailure,
+    ::testing::Values(FailureWait{"unreadable_image", {"missing.pcx"}, "failed to open pcx file"},
+                      FailureWait{"output_not_opened",
+                                  {"ship.pcx", "no/such/dir.h"},
+                                  "lumicast: no/such/dir.h: No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
