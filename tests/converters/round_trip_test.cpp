@@ -71,31 +71,32 @@ long Word(const pcxtools::Picture& p, int x, int y) {
     return p.pixels[y * p.width + x] | p.pixels[y * p.width + x + 1] << 8;
 }
 
-TEST(RoundTrip, RowOrderHeaderCompilesToThePicture) {
+// Converts the picture with `program` into ./pic.h, whose identifiers are pic*,
+// and returns what the compiled header holds.
+std::vector<long> ConvertAndDump(const std::string& program, const pcxtools::Picture& picture) {
     ScratchDir dir;
-    const auto picture = TestPicture();
     WriteFileBytes(dir / "pic.pcx", pcxtools::EncodePcx(picture));
-    ASSERT_EQ(RunProgram(BuiltProgram("lumicast"), {"pic.pcx", "./pic.h"}, dir.path()).exitStatus,
-              0);
+    EXPECT_EQ(RunProgram(BuiltProgram(program), {"pic.pcx", "./pic.h"}, dir.path()).exitStatus, 0);
+    return CompileAndDump(dir, "pic.h");
+}
+
+TEST(RoundTrip, RowOrderHeaderCompilesToThePicture) {
+    const auto picture = TestPicture();
     std::vector<long> words;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; x += 2) words.push_back(Word(picture, x, y));
-    EXPECT_EQ(CompileAndDump(dir, "pic.h"), ExpectedDump(picture, words));
+    EXPECT_EQ(ConvertAndDump("lumicast", picture), ExpectedDump(picture, words));
 }
 
 TEST(RoundTrip, TileOrderHeaderCompilesToTheTiles) {
-    ScratchDir dir;
     const auto picture = TestPicture();
-    WriteFileBytes(dir / "pic.pcx", pcxtools::EncodePcx(picture));
-    ASSERT_EQ(RunProgram(BuiltProgram("lumitile"), {"pic.pcx", "./pic.h"}, dir.path()).exitStatus,
-              0);
     std::vector<long> words;
     for (int ty = 0; ty < picture.height / 8; ++ty)
         for (int tx = 0; tx < picture.width / 8; ++tx)
             for (int r = 0; r < 8; ++r)
                 for (int c = 0; c < 8; c += 2)
                     words.push_back(Word(picture, 8 * tx + c, 8 * ty + r));
-    EXPECT_EQ(CompileAndDump(dir, "pic.h"), ExpectedDump(picture, words));
+    EXPECT_EQ(ConvertAndDump("lumitile", picture), ExpectedDump(picture, words));
 }
 
 }  // namespace
