@@ -115,20 +115,26 @@ TEST(KeyWait, EndsAtOnceWithoutATerminal) {
 namespace {
 
 TEST(KeyWait, CtrlZHandsBackANormalTerminalUntilResumed) {
-    // A job-control shell, so Ctrl-Z really stops the program and fg resumes it.
+    // A job-control shell, so Ctrl-Z really stops the program and fg resumes
+    // it; stty reports the terminal's mode while the program is stopped.
     PtySession session("/bin/bash", {"--norc", "-c",
                                      "set -m; '" + BuiltProgram("lumicast") +
-                                         "'; echo; echo STOPPED; fg >/dev/null; echo ENDED $?"});
+                                         "'; echo; echo STOPPED $(stty -a | grep -o -- '-*icanon')"
+                                         "; fg >/dev/null; echo ENDED $?"});
     ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
     ASSERT_TRUE(session.StillRunningAfter(100ms));
     ASSERT_FALSE(Canonical(session.Settings()));
     session.Type("\x1a");
     ASSERT_TRUE(session.WaitForOutput("STOPPED"));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(session.Output().find("ENDED") != std::string::npos);
+    ASSERT_TRUE(session.WaitForOutput("icanon"));
+    EXPECT_NE(session.Output().find("STOPPED icanon"), std::string::npos)
+        << "stopped with the terminal still in waiting mode: " << session.Output();
     // Resumed by fg: the wait goes on in waiting mode and a key ends it.
-    std::this_thread::sleep_for(200ms);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (Canonical(session.Settings()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(Canonical(session.Settings()));
+    EXPECT_EQ(session.Output().find("ENDED"), std::string::npos);
     session.Type("x");
     EXPECT_TRUE(session.WaitForOutput("ENDED 2"));
     EXPECT_EQ(session.WaitForExit(), 0);
