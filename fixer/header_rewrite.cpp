@@ -1,5 +1,6 @@
 #include "header_rewrite.h"
 
+#include <optional>
 #include <string>
 
 #include "line_repair.h"
@@ -50,33 +51,37 @@ void RunRepairPass(LineReader& temporary, LineWriter& output, std::string_view k
 }
 
 void RewriteHeader(const FileNames& typed, const FileNames& shown, std::ostream& console) {
+    std::optional<platform::OutputFile> temporary;
     {
         platform::InputFile input(typed.input, kOpenInput);
         LineReader reader(input);
-        platform::OutputFile temporary(kTemporaryFileName, platform::Creation::Afresh,
-                                       input.identity(), kCreateTemporary);
-        LineWriter writer(temporary);
+        temporary.emplace(kTemporaryFileName, platform::Creation::Afresh, input.identity(),
+                          kCreateTemporary);
+        LineWriter writer(*temporary);
         RunCommentPass(reader, writer, shown.output);
         writer.Flush();
         input.Close();
-        temporary.Close();
     }
+    // The repair pass reads the temporary file through the file this run
+    // wrote, never by its name again: another amendo in the same directory may
+    // have replaced that name meanwhile, and its lines must not end up here.
+    platform::InputFile written(*temporary, kReopenTemporary);
+    temporary->Close();
     {
-        platform::InputFile temporary(kTemporaryFileName, kReopenTemporary);
-        LineReader reader(temporary);
+        LineReader reader(written);
         // A name too short for a key fails before the output is touched.
         const std::string key = SearchKey(shown.input);
         const std::string prefix = RepairPrefix(shown.output);
-        platform::OutputFile output(typed.output, platform::Creation::Replace, temporary.identity(),
+        platform::OutputFile output(typed.output, platform::Creation::Replace, written.identity(),
                                     kOpenOutput);
         LineWriter writer(output);
         RunRepairPass(reader, writer, key, prefix, console);
         writer.Flush();
-        temporary.Close();
         output.Close();
     }
     console.flush();
-    platform::DeleteFile(kTemporaryFileName, kDeleteTemporary);
+    platform::DeleteOwnFile(kTemporaryFileName, written, kDeleteTemporary);
+    written.Close();
 }
 
 }  // namespace amendo

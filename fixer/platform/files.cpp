@@ -147,6 +147,20 @@ InputFile::InputFile(const std::string& name, ErrorLocation where) : where_(wher
     identity_ = IdentityOf(st);
 }
 
+InputFile::InputFile(const OutputFile& written, ErrorLocation where) : where_(where) {
+    fd_ = dup(written.fd_);
+    if (fd_ < 0) Fail(FailureForErrno(FileStep::OpenForReading, errno), where);
+    struct stat st;
+    if (lseek(fd_, 0, SEEK_SET) != 0 || fstat(fd_, &st) != 0)
+        Fail(FailureForErrno(FileStep::OpenForReading, errno), where);
+    identity_ = IdentityOf(st);
+}
+
+bool InputFile::StillLinked() const {
+    struct stat st;
+    return fd_ < 0 || fstat(fd_, &st) != 0 || st.st_nlink > 0;
+}
+
 InputFile::~InputFile() {
     if (fd_ >= 0) close(fd_);
 }
@@ -175,13 +189,18 @@ OutputFile::OutputFile(const std::string& name, Creation creation, FileIdentity 
     std::string target = name;
     struct stat st;
     if (creation == Creation::Afresh) {
-        if (lstat(name.c_str(), &st) == 0) {
-            if (IdentityOf(st) == openAlready) Fail(FailureKind::FileAlreadyOpen, where);
-            // Never write through whatever is there: a link could point anywhere.
-            if (unlink(name.c_str()) != 0)
-                Fail(FailureForOpen(FileStep::OpenForWriting, errno, name), where);
+        // Another run in the same directory may create the name between the
+        // removal and the creation; then the removal is simply done again.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (lstat(name.c_str(), &st) == 0) {
+                if (IdentityOf(st) == openAlready) Fail(FailureKind::FileAlreadyOpen, where);
+                // Never write through whatever is there: a link could point anywhere.
+                if (unlink(name.c_str()) != 0 && errno != ENOENT)
+                    Fail(FailureForOpen(FileStep::OpenForWriting, errno, name), where);
+            }
+            fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ >= 0 || errno != EEXIST) break;
         }
-        fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } else {
         target = ResolveName(name);
         if (stat(target.c_str(), &st) == 0 && IdentityOf(st) == openAlready)
@@ -228,6 +247,13 @@ void OutputFile::Close() {
 void DeleteFile(const std::string& name, ErrorLocation where) {
     CheckName(name, where);
     if (unlink(name.c_str()) != 0) Fail(FailureForErrno(FileStep::Deleting, errno), where);
+}
+
+void DeleteOwnFile(const std::string& name, const InputFile& ours, ErrorLocation where) {
+    if (!ours.StillLinked()) return;
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0 && !(IdentityOf(st) == ours.identity())) return;
+    DeleteFile(name, where);
 }
 
 }  // namespace amendo::platform

@@ -31,9 +31,15 @@ struct FileIdentity {
 // letter case, otherwise the name as typed.
 std::string ResolveName(const std::string& typed);
 
+class OutputFile;
+
 class InputFile : public ByteSource {
   public:
     InputFile(const std::string& name, ErrorLocation where);
+    // Reads back, from its start, a file this run has written, through the file
+    // itself rather than its name: another run in the same directory may have
+    // put a new file under that name in the meantime.
+    InputFile(const OutputFile& written, ErrorLocation where);
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -41,6 +47,8 @@ class InputFile : public ByteSource {
     std::size_t ReadSome(char* into, std::size_t capacity) override;
     void Close();
     FileIdentity identity() const { return identity_; }
+    // Whether the file still has a name anywhere in the file system.
+    bool StillLinked() const;
 
   private:
     int fd_ = -1;
@@ -50,7 +58,8 @@ class InputFile : public ByteSource {
 
 enum class Creation {
     Replace,  // emptied when present, created when missing, written through links
-    Afresh,   // whatever entry has the name is removed first and a new file made
+    Afresh,   // whatever entry has the name is removed first and a new file made,
+              // open for reading back as well
 };
 
 class OutputFile : public ByteSink {
@@ -67,6 +76,8 @@ class OutputFile : public ByteSink {
     FileIdentity identity() const { return identity_; }
 
   private:
+    friend class InputFile;
+
     int fd_ = -1;
     bool onDevice_ = false;
     FileIdentity identity_;
@@ -74,5 +85,10 @@ class OutputFile : public ByteSink {
 };
 
 void DeleteFile(const std::string& name, ErrorLocation where);
+
+// Deletes the file this run made under `name`, which `ours` still holds open.
+// When that file is gone already, there is nothing left to delete; when the
+// name now belongs to another file (another run's), that file stays.
+void DeleteOwnFile(const std::string& name, const InputFile& ours, ErrorLocation where);
 
 }  // namespace amendo::platform

@@ -1,0 +1,62 @@
+// Several amendo runs at once in one directory, as a parallel build starts
+// them: they share the temporary file's name, and each header must still get
+// exactly its own rewritten lines.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "amendo_test_support.h"
+
+namespace {
+
+using testsupport::FileExists;
+using testsupport::ReadFileBytes;
+using testsupport::ScratchDir;
+using testsupport::WriteFileBytes;
+
+pid_t StartAmendo(const std::string& dir, const std::string& name) {
+    const std::string program = testsupport::BuiltProgram("amendo");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(SharedDirectory, ParallelRunsKeepTheirOwnLines) {
+    ScratchDir dir;
+    const std::map<std::string, std::pair<int, int>> sizes = {
+        {"a.h", {2048, 1024}}, {"b.h", {1024, 2048}}, {"c.h", {2040, 1000}}, {"d.h", {1000, 2040}}};
+    std::map<std::string, std::string> original, rewritten;
+    for (const auto& [name, size] : sizes) {
+        original[name] = amendo_test::MakeLumicastHeader(dir.path(), name, size.first, size.second);
+        ASSERT_EQ(amendo_test::RunAmendo(dir.path(), {name}).exitStatus, 0);
+        rewritten[name] = ReadFileBytes(dir / name);
+    }
+    for (int round = 0; round < 5; ++round) {
+        for (const auto& [name, bytes] : original) WriteFileBytes(dir / name, bytes);
+        std::map<std::string, pid_t> runs;
+        for (const auto& [name, bytes] : original) runs[name] = StartAmendo(dir.path(), name);
+        for (const auto& [name, pid] : runs) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << name << " round " << round;
+            EXPECT_TRUE(ReadFileBytes(dir / name) == rewritten[name])
+                << name << " round " << round << ": holds other lines than its own";
+        }
+        EXPECT_FALSE(FileExists(dir / amendo_test::kTemporaryName)) << "round " << round;
+    }
+}
+
+}  // namespace
