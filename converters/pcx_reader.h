@@ -39,7 +39,7 @@ class MemoryPcxInput : public PcxInput {
 
 enum class PcxReadResult {
     Success,
-    CannotOpen,  // nothing printed yet but "stringstring"
+    CannotOpen,  // missing, unreadable or a directory: no size lines
     BadSize,     // width x height negative, or no memory for the pixels
     NoPalette,   // file too short for the palette block, or its marker is wrong
     ReadError,   // the file could not be read to the end
