@@ -3,8 +3,7 @@
 
 #include <sstream>
 
-#define BIG_IMAGE_NO_MAIN
-#include "make_big_image.cpp"
+#include "big_picture.h"
 #include "header_writer.h"
 #include "pcx_reader.h"
 
@@ -16,7 +15,7 @@ const std::string& BigFile() {
 }
 
 class CountingSink : public converters::ByteSink {
-public:
+  public:
     void Write(const char*, std::size_t size) override { bytes += size; }
     std::size_t bytes = 0;
 };
@@ -39,8 +38,12 @@ void Convert(benchmark::State& state, converters::PixelOrder order) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
-void BM_ConvertRows(benchmark::State& state) { Convert(state, converters::PixelOrder::Rows); }
-void BM_ConvertTiles(benchmark::State& state) { Convert(state, converters::PixelOrder::Tiles); }
+void BM_ConvertRows(benchmark::State& state) {
+    Convert(state, converters::PixelOrder::Rows);
+}
+void BM_ConvertTiles(benchmark::State& state) {
+    Convert(state, converters::PixelOrder::Tiles);
+}
 
 BENCHMARK(BM_ConvertRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertTiles)->Unit(benchmark::kMillisecond);
