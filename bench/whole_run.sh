@@ -4,6 +4,7 @@
 # Usage: bench/whole_run.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bin/make_big_image" 4096 "$work/big.pcx"
