@@ -204,10 +204,6 @@ INSTANTIATE_TEST_SUITE_P(
                    1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -250,10 +246,6 @@ TEST(TileStep, WithoutMemoryForTilesTheDataArrayIsEmpty) {
               std::string::npos);
     EXPECT_EQ(header.substr(header.size() - 2), "};");
 }
-
-}  // namespace
-
-namespace {
 
 // Permissions do not hold for root, so as root the program runs as nobody.
 std::vector<std::string> AsUnprivileged(const std::string& program, std::vector<std::string> args) {

@@ -21,6 +21,16 @@ bool Echoing(const termios& t) {
     return (t.c_lflag & ECHO) != 0;
 }
 
+// Starts a converter on a terminal in `dir`, which gets a copy of the sample.
+PtySession StartBesideSample(const std::string& program, const std::vector<std::string>& args,
+                             const testsupport::ScratchDir& dir) {
+    testsupport::WriteFileBytes(
+        dir / "ship.pcx", testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx"));
+    testsupport::PtyOptions options;
+    options.workDir = dir.path();
+    return PtySession(BuiltProgram(program), args, options);
+}
+
 class KeyWait : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KeyWait, WaitsForAKeyAndLeavesItUnread) {
@@ -58,11 +68,7 @@ TEST(KeyWait, RedirectedInputNeitherEndsNorShortensTheWait) {
 
 TEST(KeyWait, KeyTypedBeforeTheWaitEndsItAtOnce) {
     testsupport::ScratchDir dir;
-    testsupport::WriteFileBytes(
-        dir / "ship.pcx", testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx"));
-    testsupport::PtyOptions options;
-    options.workDir = dir.path();
-    PtySession session(BuiltProgram("lumitile"), {"ship.pcx"}, options);
+    PtySession session = StartBesideSample("lumitile", {"ship.pcx"}, dir);
     session.Type("q");  // typed while the program starts and converts
     EXPECT_EQ(session.WaitForExit(5s), 0);
     EXPECT_TRUE(testsupport::FileExists(dir / "ship.h"));
@@ -110,10 +116,6 @@ TEST(KeyWait, EndsAtOnceWithoutATerminal) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(KeyWait, CtrlZHandsBackANormalTerminalUntilResumed) {
     // A job-control shell, so Ctrl-Z really stops the program and fg resumes
     // it; stty reports the terminal's mode while the program is stopped.
@@ -141,10 +143,6 @@ TEST(KeyWait, CtrlZHandsBackANormalTerminalUntilResumed) {
     EXPECT_TRUE(Canonical(session.Settings()));
 }
 
-}  // namespace
-
-namespace {
-
 struct FailureWait {
     const char* name;
     std::vector<std::string> args;
@@ -159,11 +157,7 @@ class WaitAfterFailure : public ::testing::TestWithParam<FailureWait> {};
 
 TEST_P(WaitAfterFailure, StillWaitsForAKey) {
     testsupport::ScratchDir dir;
-    testsupport::WriteFileBytes(
-        dir / "ship.pcx", testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx"));
-    testsupport::PtyOptions options;
-    options.workDir = dir.path();
-    PtySession session(BuiltProgram("lumicast"), GetParam().args, options);
+    PtySession session = StartBesideSample("lumicast", GetParam().args, dir);
     ASSERT_TRUE(session.WaitForOutput(GetParam().lastOutput));
     EXPECT_TRUE(session.StillRunningAfter(300ms));
     session.Type("\n");

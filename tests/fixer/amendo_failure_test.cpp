@@ -303,10 +303,6 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
     EXPECT_EQ(ReadFileBytes(dir / kTemporaryName), kCommentPass);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(AccessTest, ReadOnlyDirectoryRefusesTheTemporaryFileAndKeepsTheInput) {
     ScratchDir dir;
     WriteFileBytes(dir / "in.h", kInput);

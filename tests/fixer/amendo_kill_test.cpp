@@ -22,22 +22,6 @@ using testsupport::ReadFileBytes;
 using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
 
-pid_t StartAmendo(const std::string& dir, const std::string& name) {
-    const std::string program = testsupport::BuiltProgram("amendo");
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
 TEST(KilledRewrite, NeverLosesTheHeader) {
     ScratchDir dir;
     const std::string original = amendo_test::MakeLumicastHeader(dir.path(), "pic.h", 2048, 1024);
@@ -61,7 +45,7 @@ TEST(KilledRewrite, NeverLosesTheHeader) {
     for (int run = 0; run < 60; ++run) {
         WriteFileBytes(dir / "pic.h", original);
         std::remove((dir / kTemporaryName).c_str());
-        const pid_t pid = StartAmendo(dir.path(), "pic.h");
+        const pid_t pid = amendo_test::StartAmendo(dir.path(), "pic.h");
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

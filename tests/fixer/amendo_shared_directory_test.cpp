@@ -17,22 +17,6 @@ using testsupport::ReadFileBytes;
 using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
 
-pid_t StartAmendo(const std::string& dir, const std::string& name) {
-    const std::string program = testsupport::BuiltProgram("amendo");
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
 TEST(SharedDirectory, ParallelRunsKeepTheirOwnLines) {
     ScratchDir dir;
     const std::map<std::string, std::pair<int, int>> sizes = {
@@ -46,7 +30,8 @@ TEST(SharedDirectory, ParallelRunsKeepTheirOwnLines) {
     for (int round = 0; round < 5; ++round) {
         for (const auto& [name, bytes] : original) WriteFileBytes(dir / name, bytes);
         std::map<std::string, pid_t> runs;
-        for (const auto& [name, bytes] : original) runs[name] = StartAmendo(dir.path(), name);
+        for (const auto& [name, bytes] : original)
+            runs[name] = amendo_test::StartAmendo(dir.path(), name);
         for (const auto& [name, pid] : runs) {
             int status = 0;
             waitpid(pid, &status, 0);

@@ -2,7 +2,9 @@
 // made by lumicast, amendo's fixed console texts, and CR LF line splitting.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -109,6 +111,25 @@ inline testsupport::ProgramResult RunAmendo(const std::string& dir,
     run.workDir = dir;
     run.stdinBytes = stdinBytes;
     return testsupport::RunProgram(run);
+}
+
+// Starts amendo on `name` in `dir` without waiting for it, detached from any
+// terminal and with all three standard streams on /dev/null, so a test can
+// run several at once or kill one midway.
+inline pid_t StartAmendo(const std::string& dir, const std::string& name) {
+    const std::string program = testsupport::BuiltProgram("amendo");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
 }
 
 }  // namespace amendo_test
