@@ -1,5 +1,6 @@
 #include "converter_run.h"
 
+#include "diagnostic.h"
 #include "pcx_reader.h"
 #include "platform/files.h"
 
@@ -41,16 +42,12 @@ int Convert(const std::vector<std::string>& args, PixelOrder order, const std::s
     // The image file is closed by now, so the output may replace it.
     HeaderFile header;
     if (!header.Open(outputPath)) {
-        console.diagnostics << programName << ": " << outputPath << ": " << header.ErrorText()
-                            << '\n'
-                            << std::flush;
+        ReportCause(console.diagnostics, programName, outputPath, header.ErrorText());
         return kFailed;
     }
     const bool complete = WriteImageHeader(header, outputPath, image, palette, order, console.out);
     if (!header.Close()) {
-        console.diagnostics << programName << ": " << outputPath << ": " << header.ErrorText()
-                            << '\n'
-                            << std::flush;
+        ReportCause(console.diagnostics, programName, outputPath, header.ErrorText());
         return kFailed;
     }
     return complete ? kConverted : kFailed;

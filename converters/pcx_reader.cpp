@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "diagnostic.h"
 #include "platform/files.h"
 
 namespace converters {
@@ -133,15 +134,13 @@ PcxReadResult ReadPcxImage(const std::string& path, ImageRecord& image, PaletteT
     FilePcxInput file;
     if (!file.Open(path)) {
         console << "string" << std::flush << "string" << std::flush;
-        diagnostics << programName << ": " << path << ": " << file.ErrorText() << '\n'
-                    << std::flush;
+        ReportCause(diagnostics, programName, path, file.ErrorText());
         return PcxReadResult::CannotOpen;
     }
     PcxReadResult result = DecodePcxImage(file, image, palette, console);
     const bool closed = file.Close();
     if (result == PcxReadResult::ReadError) {
-        diagnostics << programName << ": " << path << ": " << file.ErrorText() << '\n'
-                    << std::flush;
+        ReportCause(diagnostics, programName, path, file.ErrorText());
     } else if (result == PcxReadResult::Success && !closed) {
         console << "string" << std::flush;
     }
