@@ -1,2 +1,0 @@
-lumi_fuzz_target(header_rewrite_fuzz header_rewrite_fuzz.cpp amendo_lib)
-lumi_fuzz_target(command_split_fuzz command_split_fuzz.cpp amendo_lib)
