@@ -1,11 +1,13 @@
 // Decoding and writing a 4096 x 4096 image in memory, both pixel orders.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <sstream>
 
 #include "big_picture.h"
 #include "header_writer.h"
 #include "pcx_reader.h"
+#include "tile_order.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ class CountingSink : public converters::ByteSink {
     std::size_t bytes = 0;
 };
 
-void Convert(benchmark::State& state, converters::PixelOrder order) {
+void Convert(benchmark::State& state, bool tiled) {
     const std::string& file = BigFile();
     std::size_t written = 0;
     for (auto _ : state) {
@@ -30,8 +32,11 @@ void Convert(benchmark::State& state, converters::PixelOrder order) {
         converters::PaletteTable palette;
         std::ostringstream console;
         converters::DecodePcxImage(input, image, palette, console);
+        std::unique_ptr<std::uint8_t[]> tiles;
+        if (tiled) tiles = converters::ReorderIntoTiles(image, console);
         CountingSink sink;
-        converters::WriteImageHeader(sink, "big.h", image, palette, order, console);
+        converters::WriteImageHeader(sink, "ig", image.width, image.height,
+                                     tiled ? tiles.get() : image.pixels.get(), palette);
         written = sink.bytes;
         benchmark::DoNotOptimize(written);
     }
@@ -39,10 +44,10 @@ void Convert(benchmark::State& state, converters::PixelOrder order) {
 }
 
 void BM_ConvertRows(benchmark::State& state) {
-    Convert(state, converters::PixelOrder::Rows);
+    Convert(state, false);
 }
 void BM_ConvertTiles(benchmark::State& state) {
-    Convert(state, converters::PixelOrder::Tiles);
+    Convert(state, true);
 }
 
 BENCHMARK(BM_ConvertRows)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,11 @@
 #include "header_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 
-#include "tile_order.h"
 
 namespace converters {
 
@@ -89,7 +90,7 @@ void WriteWordRows(HeaderText& text, const std::uint8_t* words, std::size_t coun
     }
 }
 
-void AppendWithStem(HeaderText& text, std::string_view before, const std::string& stem,
+void AppendWithStem(HeaderText& text, std::string_view before, std::string_view stem,
                     std::string_view after) {
     text.Append(before);
     text.Append(stem);
@@ -98,39 +99,24 @@ void AppendWithStem(HeaderText& text, std::string_view before, const std::string
 
 }  // namespace
 
-std::string DeriveIdentifierStem(std::string_view outputPath) {
-    const std::size_t separator = outputPath.find_last_of("/\\");
-    const std::size_t start = separator == std::string_view::npos ? 1 : separator + 1;
-    if (start > outputPath.size()) return {};
-    const std::size_t dot = outputPath.find('.', start);
-    return std::string(outputPath.substr(start, dot == std::string_view::npos ? dot : dot - start));
-}
-
 std::uint16_t ToColour15(const PaletteEntry& entry) {
     return static_cast<std::uint16_t>((entry.blue / 8) * 1024 + (entry.green / 8) * 32 +
                                       entry.red / 8);
 }
 
-bool WriteImageHeader(ByteSink& out, std::string_view outputPath, const ImageRecord& image,
-                      const PaletteTable& palette, PixelOrder order, std::ostream& console) {
-    const std::string stem = DeriveIdentifierStem(outputPath);
+void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width,
+                      std::int32_t height, const std::uint8_t* words, const PaletteTable& palette) {
     HeaderText text(out);
     text.Append("/**********************************************\\\r\n");
     AppendWithStem(text, "*       ", stem, ".h                                   *\r\n");
     text.Append("*          by dodezor lumicast program         *\r\n");
     text.Append("/**********************************************/\r\n");
-    AppendWithStem(text, "#define  ", stem, "_WIDTH   " + std::to_string(image.width) + "\r\n");
-    AppendWithStem(text, "#define  ", stem, "_HEIGHT  " + std::to_string(image.height) + "\r\n");
+    AppendWithStem(text, "#define  ", stem, "_WIDTH   " + std::to_string(width) + "\r\n");
+    AppendWithStem(text, "#define  ", stem, "_HEIGHT  " + std::to_string(height) + "\r\n");
     AppendWithStem(text, "\r\n\r\nconst u16 ", stem, "Data[] = {");
 
     // Signed quotient: an odd pixel count leaves the last pixel out.
-    const std::int64_t wordCount = image.PixelCount() / 2;
-    const std::uint8_t* words = image.pixels.get();
-    std::unique_ptr<std::uint8_t[]> tiles;
-    if (order == PixelOrder::Tiles) {
-        tiles = ReorderIntoTiles(image, console);
-        words = tiles.get();
-    }
+    const std::int64_t wordCount = std::int64_t{width} * height / 2;
     if (words && wordCount > 0) WriteWordRows(text, words, static_cast<std::size_t>(wordCount));
     text.Append("};");
 
@@ -143,7 +129,6 @@ bool WriteImageHeader(ByteSink& out, std::string_view outputPath, const ImageRec
     }
     WriteWordRows(text, colours, palette.size());
     text.Append("};");
-    return order == PixelOrder::Rows || tiles != nullptr;
 }
 
 }  // namespace converters

@@ -3,8 +3,7 @@
 // ended with CR LF and nothing after the final "};".
 #pragma once
 
-#include <ostream>
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 #include "byte_sink.h"
@@ -12,23 +11,14 @@
 
 namespace converters {
 
-enum class PixelOrder {
-    Rows,   // pixel words row by row, as they lie in the image
-    Tiles,  // pixel words in 8x8 tile order
-};
-
-// The text every identifier of the header begins with: the output path's last
-// component up to its first dot. A path without a directory loses its first
-// character (pic.h gives ic); amendo puts that character back.
-std::string DeriveIdentifierStem(std::string_view outputPath);
-
 // The hardware's 15-bit colour: red in bits 0-4, green 5-9, blue 10-14.
 std::uint16_t ToColour15(const PaletteEntry& entry);
 
-// Writes the whole header to `out`. With PixelOrder::Tiles the tile step runs
-// after the data array's opening; if it fails ("afu" on `console`) the data
-// array is written empty and the result is false.
-bool WriteImageHeader(ByteSink& out, std::string_view outputPath, const ImageRecord& image,
-                      const PaletteTable& palette, PixelOrder order, std::ostream& console);
+// Writes the whole header to `out` for an image of `width` x `height` pixels:
+// the data array holds (width x height) / 2 entries taken from `words` (pixel
+// words as little-endian byte pairs, in the order they are to appear), or no
+// entry when `words` is null.
+void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width,
+                      std::int32_t height, const std::uint8_t* words, const PaletteTable& palette);
 
 }  // namespace converters

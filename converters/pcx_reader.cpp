@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "diagnostic.h"
-#include "platform/files.h"
 
 namespace converters {
 
@@ -73,7 +71,29 @@ void DecodePixels(StreamBytes& stream, std::uint8_t* pixels, std::size_t count) 
     }
 }
 
+std::uint16_t Unsigned16(const std::uint8_t* header, std::size_t offset) {
+    return static_cast<std::uint16_t>(header[offset] | (header[offset + 1] << 8));
+}
+
 }  // namespace
+
+std::vector<std::string> FindHeaderProblems(std::span<const std::uint8_t> header) {
+    if (header.size() < kHeaderSize) return {"shorter than the 128-byte PCX header"};
+    std::vector<std::string> problems;
+    if (header[0] != 10) problems.push_back("not a PCX file (the first byte is not 10)");
+    if (header[2] != 1) problems.push_back("not run-length coded (the encoding byte is not 1)");
+    if (header[3] != 8 || header[65] != 1) problems.push_back("not 8 bits per pixel in one plane");
+    if (Field16(header.data(), 4) != 0 || Field16(header.data(), 6) != 0)
+        problems.push_back("Xmin or Ymin is not 0; the image offset is ignored");
+    const int width = Field16(header.data(), 8) + 1;
+    const int bytesPerLine = Unsigned16(header.data(), 66);
+    if (bytesPerLine != width)
+        problems.push_back("the bytes per line (" + std::to_string(bytesPerLine) +
+                           ") differ from the width (" + std::to_string(width) +
+                           "), so each stored line holds bytes that are read as pixels and the "
+                           "rows shift");
+    return problems;
+}
 
 std::size_t MemoryPcxInput::Read(std::uint8_t* into, std::size_t size) {
     std::size_t n = std::min(size, bytes_.size() - position_);
@@ -89,7 +109,7 @@ bool MemoryPcxInput::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std:
 }
 
 PcxReadResult DecodePcxImage(PcxInput& input, ImageRecord& image, PaletteTable& palette,
-                             std::ostream& console) {
+                             std::ostream& console, const ReaderWarnings& warnings) {
     std::uint8_t header[kHeaderSize];
     std::size_t got = 0;
     while (got < kHeaderSize) {
@@ -102,6 +122,11 @@ PcxReadResult DecodePcxImage(PcxInput& input, ImageRecord& image, PaletteTable& 
     const int xmax = Field16(header, 8);
     const int ymax = Field16(header, 10);
     PrintSizeLines(console, ymax + 1, xmax + 1, static_cast<std::int8_t>(header[3]));
+    if (warnings.stream) {
+        for (const std::string& problem : FindHeaderProblems({header, got}))
+            *warnings.stream << warnings.prefix << problem << '\n';
+        *warnings.stream << std::flush;
+    }
 
     // The sizes wrap like the 16-bit fields they come from: 32767 + 1 is -32768.
     image.width = static_cast<std::int16_t>(xmax + 1);
@@ -126,25 +151,6 @@ PcxReadResult DecodePcxImage(PcxInput& input, ImageRecord& image, PaletteTable& 
         palette[k].blue = block[3 + 3 * k];
     }
     return PcxReadResult::Success;
-}
-
-PcxReadResult ReadPcxImage(const std::string& path, ImageRecord& image, PaletteTable& palette,
-                           std::ostream& console, std::ostream& diagnostics,
-                           const std::string& programName) {
-    FilePcxInput file;
-    if (!file.Open(path)) {
-        console << "string" << std::flush << "string" << std::flush;
-        ReportCause(diagnostics, programName, path, file.ErrorText());
-        return PcxReadResult::CannotOpen;
-    }
-    PcxReadResult result = DecodePcxImage(file, image, palette, console);
-    const bool closed = file.Close();
-    if (result == PcxReadResult::ReadError) {
-        ReportCause(diagnostics, programName, path, file.ErrorText());
-    } else if (result == PcxReadResult::Success && !closed) {
-        console << "string" << std::flush;
-    }
-    return result;
 }
 
 }  // namespace converters

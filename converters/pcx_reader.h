@@ -6,6 +6,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "image.h"
 
@@ -39,22 +40,30 @@ class MemoryPcxInput : public PcxInput {
 
 enum class PcxReadResult {
     Success,
-    CannotOpen,  // missing, unreadable or a directory: no size lines
+    CannotOpen,  // missing, unreadable or a directory: no size lines (set by the caller)
     BadSize,     // width x height negative, or no memory for the pixels
     NoPalette,   // file too short for the palette block, or its marker is wrong
     ReadError,   // the file could not be read to the end
 };
 
-// Decodes an image from `input`, printing the three size lines and the short
-// failure messages to `console`. On failure `image` and `palette` hold what
-// the steps before the failure filled in.
-PcxReadResult DecodePcxImage(PcxInput& input, ImageRecord& image, PaletteTable& palette,
-                             std::ostream& console);
+// The problems a file header shows that make the reader misread the image:
+// one text per problem, for the warnings. `header` is what the file holds of
+// its first 128 bytes; a shorter one gives only that it is short.
+std::vector<std::string> FindHeaderProblems(std::span<const std::uint8_t> header);
 
-// Opens `path` and decodes it. The cause of an open or read failure goes to
-// `diagnostics`, prefixed with the program name.
-PcxReadResult ReadPcxImage(const std::string& path, ImageRecord& image, PaletteTable& palette,
-                           std::ostream& console, std::ostream& diagnostics,
-                           const std::string& programName);
+// Where the warnings about those problems go, each a line beginning with
+// `prefix` ("lumicast: warning: ship.pcx: "). No stream: no warnings.
+struct ReaderWarnings {
+    std::ostream* stream = nullptr;
+    std::string prefix;
+};
+
+// Decodes an image from `input`, printing the three size lines and the short
+// failure messages to `console` and the header's problems, right after the
+// size lines, to `warnings`. The problems change nothing in the decoding. On
+// failure `image` and `palette` hold what the steps before the failure filled
+// in.
+PcxReadResult DecodePcxImage(PcxInput& input, ImageRecord& image, PaletteTable& palette,
+                             std::ostream& console, const ReaderWarnings& warnings = {});
 
 }  // namespace converters

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "header_writer.h"
 #include "pcx_reader.h"
+#include "tile_order.h"
 
 namespace {
 
@@ -54,15 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     converters::MemoryPcxInput input({data, size});
     converters::ImageRecord image;
     converters::PaletteTable palette;
-    std::ostringstream console;
-    if (converters::DecodePcxImage(input, image, palette, console) !=
+    std::ostringstream console, warnings;
+    if (converters::DecodePcxImage(input, image, palette, console, {&warnings, "w: "}) !=
         converters::PcxReadResult::Success)
         return 0;
-    for (auto order : {converters::PixelOrder::Rows, converters::PixelOrder::Tiles}) {
+    // Every warning is one whole line.
+    const std::string warned = warnings.str();
+    Check(warned.empty() || (warned.back() == '\n' && warned.starts_with("w: ")));
+    for (bool tiled : {false, true}) {
+        std::unique_ptr<std::uint8_t[]> tiles;
+        const std::uint8_t* words = image.pixels.get();
+        if (tiled) {
+            tiles = converters::ReorderIntoTiles(image, console);
+            words = tiles.get();
+        }
         converters::StringSink sink;
-        const bool complete =
-            converters::WriteImageHeader(sink, "out/pic.h", image, palette, order, console);
-        CheckHeader(sink.bytes, image, complete);
+        converters::WriteImageHeader(sink, "pic", image.width, image.height, words, palette);
+        CheckHeader(sink.bytes, image, words != nullptr);
     }
     return 0;
 }

@@ -16,9 +16,11 @@ struct Picture {
     std::array<std::uint8_t, 768> palette{};  // red, green, blue for colours 0-255
 };
 
-// The 128-byte file header with the given size fields.
+// The 128-byte file header with the given size fields; the bytes per line are
+// the width Xmax + 1 unless given.
 inline std::string PcxHeader(std::int16_t xmax, std::int16_t ymax, std::int8_t bitsPerPixel = 8,
-                             std::uint16_t bytesPerLine = 0) {
+                             int bytesPerLine = -1) {
+    if (bytesPerLine < 0) bytesPerLine = static_cast<std::uint16_t>(xmax + 1);
     std::string h(128, '\0');
     h[0] = 10;  // manufacturer
     h[1] = 5;   // version
@@ -30,7 +32,7 @@ inline std::string PcxHeader(std::int16_t xmax, std::int16_t ymax, std::int8_t b
     h[11] = static_cast<char>((ymax >> 8) & 0xFF);
     h[65] = 1;  // planes
     h[66] = static_cast<char>(bytesPerLine & 0xFF);
-    h[67] = static_cast<char>(bytesPerLine >> 8);
+    h[67] = static_cast<char>((bytesPerLine >> 8) & 0xFF);
     h[68] = 1;  // colour palette
     return h;
 }

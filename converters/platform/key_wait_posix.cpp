@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
+
+#include "platform/ending_signals.h"
 
 namespace converters {
 
@@ -18,19 +19,15 @@ volatile sig_atomic_t gTerminal = -1;
 termios gSaved;
 termios gWaiting;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void RestoreAndReraise(int sig) {
+void RestoreSavedTerminal() {
     if (gTerminal >= 0) tcsetattr(gTerminal, TCSANOW, &gSaved);
-    signal(sig, SIG_DFL);
-    raise(sig);
 }
 
 // Ctrl-Z during the wait: hand the shell a normal terminal while stopped, and
 // take it back in waiting mode when continued.
 void StopWithTerminalRestored(int) {
     const int savedErrno = errno;
-    if (gTerminal >= 0) tcsetattr(gTerminal, TCSANOW, &gSaved);
+    RestoreSavedTerminal();
     signal(SIGTSTP, SIG_DFL);
     sigset_t unblock;
     sigemptyset(&unblock);
@@ -43,27 +40,29 @@ void StopWithTerminalRestored(int) {
     errno = savedErrno;
 }
 
-class SignalGuard {
+// The ending requests are handled for the whole run (they also remove an
+// unfinished header); during the wait they set the terminal back as well.
+class TerminalGuard {
   public:
-    SignalGuard() {
+    explicit TerminalGuard(int terminal) {
+        PrepareForEndingRequests();
+        RestoreOnEndingRequest(RestoreSavedTerminal);
         struct sigaction action {};
-        action.sa_handler = RestoreAndReraise;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            sigaction(kEndingSignals[i], &action, &previous_[i]);
         action.sa_handler = StopWithTerminalRestored;
+        sigemptyset(&action.sa_mask);
         sigaction(SIGTSTP, &action, &previousStop_);
+        gTerminal = terminal;
     }
-    ~SignalGuard() {
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    ~TerminalGuard() {
+        RestoreSavedTerminal();
+        gTerminal = -1;
         sigaction(SIGTSTP, &previousStop_, nullptr);
+        RestoreOnEndingRequest(nullptr);
     }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
+    TerminalGuard(const TerminalGuard&) = delete;
+    TerminalGuard& operator=(const TerminalGuard&) = delete;
 
   private:
-    struct sigaction previous_[std::size(kEndingSignals)];
     struct sigaction previousStop_;
 };
 
@@ -80,6 +79,8 @@ bool IsKeyWaiting(int terminal, int timeoutMs) {
 }
 
 void WaitForKey() {
+    // Into a file or a pipe there is nothing on the screen to read.
+    if (!isatty(STDOUT_FILENO)) return;
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return;
     termios saved;
@@ -96,11 +97,8 @@ void WaitForKey() {
     gWaiting.c_cc[VMIN] = 1;
     gWaiting.c_cc[VTIME] = 0;
     {
-        SignalGuard guard;
-        gTerminal = terminal;
+        TerminalGuard guard(terminal);
         if (tcsetattr(terminal, TCSANOW, &gWaiting) == 0) IsKeyWaiting(terminal, -1);
-        tcsetattr(terminal, TCSANOW, &saved);
-        gTerminal = -1;
     }
     close(terminal);
 }

@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"*.pcx", kSample}, {"a.pcx", kSample}},
                    {"*.pcx"},
                    kSampleSizes,
-                   "",
+                   "lumicast: warning: *.h gives the names _WIDTH, _HEIGHT, Data, Palette, which "
+                   "are not valid C identifiers\n",
                    {{"*.h", WithStem(kGoldenRows, "hip", "")}, {"a.h", std::nullopt}},
                    0},
         GoldenCase{"blank_in_the_path",
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"my ship.pcx", kSample}},
                    {"my ship.pcx"},
                    kSampleSizes,
-                   "",
+                   "lumicast: warning: my ship.h gives the names y ship_WIDTH, y ship_HEIGHT, "
+                   "y shipData, y shipPalette, which are not valid C identifiers\n",
                    {{"my ship.h", WithStem(kGoldenRows, "hip", "y ship")}},
                    0},
         GoldenCase{"usage_without_arguments", "lumicast", {}, {}, kUsage, "", {}, 2},

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "output_names.h"
+#include "tile_order.h"
+
 namespace converters {
 namespace {
 
@@ -30,11 +33,10 @@ ImageRecord MakeImage(int width, int height, const std::vector<std::uint8_t>& pi
 }
 
 std::string Write(const ImageRecord& image, const PaletteTable& palette,
-                  const std::string& path = "pic.h", PixelOrder order = PixelOrder::Rows) {
+                  const std::string& path = "pic.h") {
     StringSink sink;
-    std::ostringstream console;
-    EXPECT_TRUE(WriteImageHeader(sink, path, image, palette, order, console));
-    EXPECT_EQ(console.str(), "");
+    WriteImageHeader(sink, DeriveIdentifierStem(path), image.width, image.height,
+                     image.pixels.get(), palette);
     return sink.bytes;
 }
 
@@ -59,36 +61,6 @@ std::vector<unsigned> ArrayValues(const std::string& header, const std::string& 
     for (std::size_t p = header.find("0x", at); p < end; p = header.find("0x", p + 1))
         values.push_back(static_cast<unsigned>(std::stoul(header.substr(p + 2, 4), nullptr, 16)));
     return values;
-}
-
-TEST(IdentifierStem, ComesFromTheLastPathComponent) {
-    struct Case {
-        const char* path;
-        const char* stem;
-    } cases[] = {
-        {"pic.h", "ic"},  // no directory: the first character is dropped
-        {"test.h", "est"},
-        {"p.h", ""},
-        {"pic", "ic"},
-        {"my.pic.h", "y"},
-        {"c:pic.h", ":pic"},
-        {"gfx\\pic.h", "pic"},
-        {"..\\gfx\\pic.h", "pic"},
-        {"\\pic.h", "pic"},
-        {"gfx/pic.h", "pic"},
-        {"./pic.h", "pic"},
-        {"../art.d/pic.h", "pic"},  // a dot before the last separator plays no part
-        {"a b/x y.h", "x y"},
-        {"", ""},
-        {"p", ""},
-        {"dir/", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(DeriveIdentifierStem(c.path), c.stem) << c.path;
-}
-
-TEST(IdentifierStem, HasNoLengthLimit) {
-    const std::string name(400, 'q');
-    EXPECT_EQ(DeriveIdentifierStem("dir/" + name + ".h"), name);
 }
 
 TEST(Colour15, DropsTheLowThreeBitsOfEachChannel) {
@@ -203,17 +175,34 @@ TEST(HeaderWriter, EmptyImageGivesAnEmptyDataArray) {
     }
 }
 
-TEST(HeaderWriter, TileOrderTakesWordsFromTheTileStep) {
-    // 16 x 8: pixel word j holds j, so the data array lists the source words.
+TEST(HeaderWriter, TakesTheEntriesFromTheWordsGiven) {
+    // 16 x 8 in tile order: pixel word j holds j, so the data array lists the
+    // source words in the order the tile step put them.
     std::vector<std::uint8_t> pixels(128);
     for (int j = 0; j < 64; ++j) pixels[2 * j] = static_cast<std::uint8_t>(j);
-    const auto values =
-        ArrayValues(Write(MakeImage(16, 8, pixels), {}, "t.h", PixelOrder::Tiles), "Data");
+    const ImageRecord image = MakeImage(16, 8, pixels);
+    std::ostringstream console;
+    const auto tiles = ReorderIntoTiles(image, console);
+    StringSink sink;
+    WriteImageHeader(sink, "t", 16, 8, tiles.get(), {});
+    const auto values = ArrayValues(sink.bytes, "tData");
     ASSERT_EQ(values.size(), 64u);
     EXPECT_EQ(values[0], 0u);
     EXPECT_EQ(values[4], 8u);
     EXPECT_EQ(values[32], 4u);
     EXPECT_EQ(values[63], 63u);
+}
+
+TEST(HeaderWriter, WithoutWordsTheDataArrayIsEmptyWhateverTheSize) {
+    // What lumitile writes when it had no memory for its tiles.
+    StringSink sink;
+    WriteImageHeader(sink, "big", 64, 32, nullptr, {});
+    const auto lines = Lines(sink.bytes);
+    EXPECT_EQ(lines[4], "#define  big_WIDTH   64");
+    EXPECT_EQ(lines[8], "const u16 bigData[] = {};");
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "const u16 bigPalette[] = {");
+    EXPECT_EQ(ArrayValues(sink.bytes, "bigPalette").size(), 256u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter_run.h"
 #include "pcx_encode.h"
 
 namespace converters {
@@ -207,7 +208,7 @@ TEST(PcxReader, MissingFilePrintsStringTwiceAndTouchesNothing) {
     palette[0].red = 9;
     std::ostringstream console, diagnostics;
     EXPECT_EQ(
-        ReadPcxImage("/nonexistent/dir/x.pcx", image, palette, console, diagnostics, "lumicast"),
+        ReadPcxImage("/nonexistent/dir/x.pcx", image, palette, {console, diagnostics}, "lumicast"),
         PcxReadResult::CannotOpen);
     EXPECT_EQ(console.str(), "stringstring");
     EXPECT_EQ(diagnostics.str(), "lumicast: /nonexistent/dir/x.pcx: No such file or directory\n");
@@ -219,10 +220,70 @@ TEST(PcxReader, DirectoryIsNotAnImage) {
     ImageRecord image;
     PaletteTable palette{};
     std::ostringstream console, diagnostics;
-    EXPECT_EQ(ReadPcxImage("/", image, palette, console, diagnostics, "lumitile"),
+    EXPECT_EQ(ReadPcxImage("/", image, palette, {console, diagnostics}, "lumitile"),
               PcxReadResult::CannotOpen);
     EXPECT_EQ(console.str(), "stringstring");
     EXPECT_EQ(diagnostics.str(), "lumitile: /: Is a directory\n");
+}
+
+// Header fields the reader does not use, set so that it misreads the image.
+std::string HeaderWith(std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
+    std::string header = pcxtools::PcxHeader(3, 1);
+    for (auto [offset, value] : bytes) header[offset] = static_cast<char>(value);
+    return header;
+}
+
+TEST(HeaderProblems, OneTextPerProblem) {
+    const std::string shift =
+        "the bytes per line (5) differ from the width (4), so each stored line holds bytes that "
+        "are read as pixels and the rows shift";
+    struct Case {
+        const char* name;
+        std::string header;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"sound", HeaderWith({}), {}},
+        {"short", pcxtools::PcxHeader(3, 1).substr(0, 127), {"shorter than the 128-byte PCX header"}},
+        {"empty", "", {"shorter than the 128-byte PCX header"}},
+        {"manufacturer", HeaderWith({{0, 11}}), {"not a PCX file (the first byte is not 10)"}},
+        {"encoding", HeaderWith({{2, 0}}), {"not run-length coded (the encoding byte is not 1)"}},
+        {"bits", HeaderWith({{3, 4}}), {"not 8 bits per pixel in one plane"}},
+        {"planes", HeaderWith({{65, 3}}), {"not 8 bits per pixel in one plane"}},
+        {"xmin", HeaderWith({{4, 1}}), {"Xmin or Ymin is not 0; the image offset is ignored"}},
+        {"ymin_high_byte",
+         HeaderWith({{7, 1}}),
+         {"Xmin or Ymin is not 0; the image offset is ignored"}},
+        {"bytes_per_line", HeaderWith({{66, 5}}), {shift}},
+        {"bytes_per_line_high_byte",
+         HeaderWith({{67, 1}}),
+         {"the bytes per line (260) differ from the width (4), so each stored line holds bytes "
+          "that are read as pixels and the rows shift"}},
+        {"all_at_once",
+         HeaderWith({{0, 0}, {2, 2}, {3, 24}, {6, 9}, {66, 5}}),
+         {"not a PCX file (the first byte is not 10)",
+          "not run-length coded (the encoding byte is not 1)", "not 8 bits per pixel in one plane",
+          "Xmin or Ymin is not 0; the image offset is ignored", shift}},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes = ToBytes(c.header);
+        EXPECT_EQ(FindHeaderProblems(bytes), c.problems) << c.name;
+    }
+}
+
+TEST(HeaderProblems, AreWarnedAboutAndChangeNothing) {
+    // A 24-bit file's header: three planes, and the lines padded to 4 bytes.
+    const std::string file = HeaderWith({{65, 3}, {66, 4}}) + "\x01\x02\x03\x04\x05\x06\x07\x08" +
+                             Palette(0);
+    const Bytes bytes = ToBytes(file);
+    MemoryPcxInput input(bytes);
+    ImageRecord image;
+    PaletteTable palette;
+    std::ostringstream console, warnings;
+    EXPECT_EQ(DecodePcxImage(input, image, palette, console, {&warnings, "p: warning: x.pcx: "}),
+              PcxReadResult::Success);
+    EXPECT_EQ(warnings.str(), "p: warning: x.pcx: not 8 bits per pixel in one plane\n");
+    EXPECT_EQ(console.str(), SizeLines(2, 4, 8));
+    EXPECT_EQ(Pixels(image), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 }  // namespace
