@@ -73,8 +73,8 @@ int Convert(const std::vector<std::string>& args, PixelOrder order, const std::s
     }
     if (!IsIdentifierStem(stem)) {
         console.diagnostics << programName << ": warning: " << outputPath << " gives the names "
-                            << stem << "_WIDTH, " << stem << "_HEIGHT, " << stem << "Data, "
-                            << stem << "Palette, which are not valid C identifiers\n"
+                            << stem << "_WIDTH, " << stem << "_HEIGHT, " << stem << "Data, " << stem
+                            << "Palette, which are not valid C identifiers\n"
                             << std::flush;
     }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-
 namespace converters {
 
 namespace {
@@ -104,8 +103,8 @@ std::uint16_t ToColour15(const PaletteEntry& entry) {
                                       entry.red / 8);
 }
 
-void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width,
-                      std::int32_t height, const std::uint8_t* words, const PaletteTable& palette) {
+void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, std::int32_t height,
+                      const std::uint8_t* words, const PaletteTable& palette) {
     HeaderText text(out);
     text.Append("/**********************************************\\\r\n");
     AppendWithStem(text, "*       ", stem, ".h                                   *\r\n");

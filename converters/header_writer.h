@@ -18,7 +18,7 @@ std::uint16_t ToColour15(const PaletteEntry& entry);
 // the data array holds (width x height) / 2 entries taken from `words` (pixel
 // words as little-endian byte pairs, in the order they are to appear), or no
 // entry when `words` is null.
-void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width,
-                      std::int32_t height, const std::uint8_t* words, const PaletteTable& palette);
+void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, std::int32_t height,
+                      const std::uint8_t* words, const PaletteTable& palette);
 
 }  // namespace converters

@@ -32,8 +32,7 @@ bool IsIdentifierStem(std::string_view stem) {
     };
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (stem.empty() || !letter(stem[0])) return false;
-    return std::all_of(stem.begin() + 1, stem.end(),
-                       [&](char c) { return letter(c) || digit(c); });
+    return std::all_of(stem.begin() + 1, stem.end(), [&](char c) { return letter(c) || digit(c); });
 }
 
 }  // namespace converters

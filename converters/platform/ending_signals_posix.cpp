@@ -1,5 +1,3 @@
-#include "platform/ending_signals.h"
-
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+
+#include "platform/ending_signals.h"
 
 namespace converters {
 

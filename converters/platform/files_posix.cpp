@@ -1,5 +1,3 @@
-#include "platform/files.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <random>
 
 #include "platform/ending_signals.h"
+#include "platform/files.h"
 
 namespace converters {
 
@@ -45,8 +44,8 @@ std::string FinalTarget(std::string path) {
         if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) break;
         link.resize(static_cast<std::size_t>(n));
         const std::size_t slash = path.rfind('/');
-        path = link[0] == '/' || slash == std::string::npos ? link
-                                                            : path.substr(0, slash + 1) + link;
+        path =
+            link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
     }
     return path;
 }
@@ -60,8 +59,7 @@ std::string DirectoryOf(const std::string& path) {
 std::string RandomSuffix() {
     static std::mt19937_64 random{std::random_device{}() ^
                                   (static_cast<std::uint64_t>(getpid()) << 32)};
-    static const char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix(6, ' ');
     for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
     return suffix;
@@ -157,8 +155,8 @@ bool HeaderFile::Open(const std::string& path) {
                 createError = ENAMETOOLONG;
                 break;
             }
-            created = open(newFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0666);
+            created =
+                open(newFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             createError = created < 0 ? errno : 0;
             if (created < 0) RemoveOnEndingRequest(nullptr);
             if (created < 0 && createError != EEXIST) break;

@@ -1,5 +1,3 @@
-#include "platform/key_wait.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/ending_signals.h"
+#include "platform/key_wait.h"
 
 namespace converters {
 

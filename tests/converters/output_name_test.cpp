@@ -67,9 +67,18 @@ TEST(IdentifierStem, ControlCharactersAreBytes0To31And127) {
         std::string stem;
         bool control;
     } cases[] = {
-        {"ship", false},        {"a\nb", true},  {"\r", true},          {std::string(1, '\0'), true},
-        {"tab\there", true},    {"x\x1f", true}, {"x\x7f", true},       {"x\x80", false},
-        {"\xc3\xa9t\xc3\xa9", false}, {"a b", false},  {"~", false},          {"", false},
+        {"ship", false},
+        {"a\nb", true},
+        {"\r", true},
+        {std::string(1, '\0'), true},
+        {"tab\there", true},
+        {"x\x1f", true},
+        {"x\x7f", true},
+        {"x\x80", false},
+        {"\xc3\xa9t\xc3\xa9", false},
+        {"a b", false},
+        {"~", false},
+        {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(HoldsControlCharacter(c.stem), c.control) << c.stem;
 }
@@ -79,9 +88,19 @@ TEST(IdentifierStem, ValidIdentifiersAreAsciiLettersDigitsAndUnderscores) {
         const char* stem;
         bool valid;
     } cases[] = {
-        {"ship", true},  {"_ship", true},    {"Ship_2", true}, {"s", true},   {"", false},
-        {"2ship", false}, {"my ship", false}, {"my-ship", false}, {"fx/pic", false},
-        {":pic", false}, {"\xc3\xa9t\xc3\xa9", false}, {"ship$", false}, {"a\x7f", false},
+        {"ship", true},
+        {"_ship", true},
+        {"Ship_2", true},
+        {"s", true},
+        {"", false},
+        {"2ship", false},
+        {"my ship", false},
+        {"my-ship", false},
+        {"fx/pic", false},
+        {":pic", false},
+        {"\xc3\xa9t\xc3\xa9", false},
+        {"ship$", false},
+        {"a\x7f", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsIdentifierStem(c.stem), c.valid) << c.stem;
 }

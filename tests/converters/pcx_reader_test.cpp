@@ -243,7 +243,9 @@ TEST(HeaderProblems, OneTextPerProblem) {
         std::vector<std::string> problems;
     } cases[] = {
         {"sound", HeaderWith({}), {}},
-        {"short", pcxtools::PcxHeader(3, 1).substr(0, 127), {"shorter than the 128-byte PCX header"}},
+        {"short",
+         pcxtools::PcxHeader(3, 1).substr(0, 127),
+         {"shorter than the 128-byte PCX header"}},
         {"empty", "", {"shorter than the 128-byte PCX header"}},
         {"manufacturer", HeaderWith({{0, 11}}), {"not a PCX file (the first byte is not 10)"}},
         {"encoding", HeaderWith({{2, 0}}), {"not run-length coded (the encoding byte is not 1)"}},
@@ -272,8 +274,8 @@ TEST(HeaderProblems, OneTextPerProblem) {
 
 TEST(HeaderProblems, AreWarnedAboutAndChangeNothing) {
     // A 24-bit file's header: three planes, and the lines padded to 4 bytes.
-    const std::string file = HeaderWith({{65, 3}, {66, 4}}) + "\x01\x02\x03\x04\x05\x06\x07\x08" +
-                             Palette(0);
+    const std::string file =
+        HeaderWith({{65, 3}, {66, 4}}) + "\x01\x02\x03\x04\x05\x06\x07\x08" + Palette(0);
     const Bytes bytes = ToBytes(file);
     MemoryPcxInput input(bytes);
     ImageRecord image;
