@@ -84,6 +84,37 @@ TEST_P(Golden, RunsAsExpected) {
 
 const std::string kNoMarker = pcxtools::PcxHeader(1, 0) + "\x01\x02" + std::string(769, '\0');
 
+// The sample with header bytes changed that the reader does not use.
+std::string SampleWith(std::size_t offset, char value) {
+    std::string file = kSample;
+    file[offset] = value;
+    return file;
+}
+
+std::string TwelveByEight() {
+    pcxtools::Picture picture;
+    picture.width = 12;
+    picture.height = 8;
+    picture.pixels.assign(96, 3);
+    return pcxtools::EncodePcx(picture);
+}
+
+std::string Help(const std::string& program, const std::string& order) {
+    return "Usage: " + program + " IMAGE.pcx [OUTPUT.h]\nTurns a 256-colour PCX image into a C " +
+           "header of its pixel words, " + order + ", and its palette in 15-bit colour.\n" +
+           "  --help     print this text\n  --version  print the version\nThe manual: man " +
+           program + "\n";
+}
+
+std::string NotIdentifiers(const std::string& path, const std::string& stem) {
+    return "lumicast: warning: " + path + " gives the names " + stem + "_WIDTH, " + stem +
+           "_HEIGHT, " + stem + "Data, " + stem + "Palette, which are not valid C identifiers\n";
+}
+
+std::string Warning(const std::string& program, const std::string& text) {
+    return program + ": warning: odd.pcx: " + text + "\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Converters, Golden,
     ::testing::Values(
@@ -203,7 +234,160 @@ INSTANTIATE_TEST_SUITE_P(
                    "wtf?" + kSampleSizes,
                    "lumicast: /dev/full: No space left on device\n",
                    {},
-                   1}),
+                   1},
+        GoldenCase{"help",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"--help"},
+                   Help("lumicast", "row by row"),
+                   "",
+                   {{"ship.h", std::nullopt}, {"--help", std::nullopt}},
+                   0},
+        GoldenCase{"help_names_lumitile",
+                   "lumitile",
+                   {},
+                   {"--help"},
+                   Help("lumitile", "in 8x8 tile order"),
+                   "",
+                   {},
+                   0},
+        GoldenCase{"version", "lumicast", {}, {"--version"}, "lumicast 1.0.0\n", "", {}, 0},
+        GoldenCase{
+            "version_names_lumitile", "lumitile", {}, {"--version"}, "lumitile 1.0.0\n", "", {}, 0},
+        GoldenCase{"help_only_as_the_only_argument",
+                   "lumicast",
+                   {{"out.h", kKeep}},
+                   {"--help", "out.h"},
+                   "wtf?stringstringfailed to open pcx file",
+                   "lumicast: --help: No such file or directory\n",
+                   {{"out.h", kKeep}},
+                   1},
+        GoldenCase{"line_feed_in_the_output_name",
+                   "lumicast",
+                   {{"ship.pcx", kSample}, {"gfx/", ""}},
+                   {"ship.pcx", "gfx/a\nb.h"},
+                   "wtf?",
+                   "lumicast: gfx/a\nb.h: the header name holds a control character\n",
+                   {{"gfx/a\nb.h", std::nullopt}},
+                   1},
+        GoldenCase{"line_feed_in_the_default_name",
+                   "lumitile",
+                   {{"s\nhip.pcx", kSample}, {"s\nhip.h", kKeep}},
+                   {"s\nhip.pcx"},
+                   "",
+                   "lumitile: s\nhip.h: the header name holds a control character\n",
+                   {{"s\nhip.h", kKeep}},
+                   1},
+        GoldenCase{"delete_in_the_output_name",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "./a\x7f.h"},
+                   "wtf?",
+                   "lumicast: ./a\x7f.h: the header name holds a control character\n",
+                   {{"a\x7f.h", std::nullopt}},
+                   1},
+        GoldenCase{"dash_in_the_name",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "./my-ship.h"},
+                   "wtf?" + kSampleSizes,
+                   NotIdentifiers("./my-ship.h", "my-ship"),
+                   {{"my-ship.h", WithStem(kGoldenRows, "hip", "my-ship")}},
+                   0},
+        GoldenCase{"leading_digit_in_the_name",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "./2ship.h"},
+                   "wtf?" + kSampleSizes,
+                   NotIdentifiers("./2ship.h", "2ship"),
+                   {{"2ship.h", WithStem(kGoldenRows, "hip", "2ship")}},
+                   0},
+        GoldenCase{"byte_over_127_in_the_name",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "./\xc3\xa9.h"},
+                   "wtf?" + kSampleSizes,
+                   NotIdentifiers("./\xc3\xa9.h", "\xc3\xa9"),
+                   {{"\xc3\xa9.h", WithStem(kGoldenRows, "hip", "\xc3\xa9")}},
+                   0},
+        GoldenCase{"empty_name",
+                   "lumicast",
+                   {{"ship.pcx", kSample}},
+                   {"ship.pcx", "p.h"},
+                   "wtf?" + kSampleSizes,
+                   NotIdentifiers("p.h", ""),
+                   {{"p.h", WithStem(kGoldenRows, "hip", "")}},
+                   0},
+        GoldenCase{"warning_not_a_pcx_file",
+                   "lumicast",
+                   {{"odd.pcx", SampleWith(0, 0)}},
+                   {"odd.pcx", "gfx.h"},
+                   "wtf?" + kSampleSizes,
+                   Warning("lumicast", "not a PCX file (the first byte is not 10)"),
+                   {{"gfx.h", WithStem(kGoldenRows, "hip", "fx")}},
+                   0},
+        GoldenCase{"warning_not_run_length_coded",
+                   "lumicast",
+                   {{"odd.pcx", SampleWith(2, 0)}},
+                   {"odd.pcx", "gfx.h"},
+                   "wtf?" + kSampleSizes,
+                   Warning("lumicast", "not run-length coded (the encoding byte is not 1)"),
+                   {{"gfx.h", WithStem(kGoldenRows, "hip", "fx")}},
+                   0},
+        GoldenCase{"warning_three_planes",
+                   "lumicast",
+                   {{"odd.pcx", SampleWith(65, 3)}},
+                   {"odd.pcx", "gfx.h"},
+                   "wtf?" + kSampleSizes,
+                   Warning("lumicast", "not 8 bits per pixel in one plane"),
+                   {{"gfx.h", WithStem(kGoldenRows, "hip", "fx")}},
+                   0},
+        GoldenCase{"warning_image_offset",
+                   "lumitile",
+                   {{"odd.pcx", SampleWith(4, 5)}},
+                   {"odd.pcx", "gfx.h"},
+                   "wtf?" + kSampleSizes,
+                   Warning("lumitile", "Xmin or Ymin is not 0; the image offset is ignored"),
+                   {{"gfx.h", WithStem(kGoldenTiles, "tiles", "fx")}},
+                   0},
+        GoldenCase{"warning_bytes_per_line",
+                   "lumicast",
+                   {{"odd.pcx", SampleWith(66, 66)}},
+                   {"odd.pcx", "gfx.h"},
+                   "wtf?" + kSampleSizes,
+                   Warning("lumicast",
+                           "the bytes per line (66) differ from the width (64), so each stored "
+                           "line holds bytes that are read as pixels and the rows shift"),
+                   {{"gfx.h", WithStem(kGoldenRows, "hip", "fx")}},
+                   0},
+        GoldenCase{"warning_shorter_than_the_header_alone",
+                   "lumicast",
+                   {{"odd.pcx", SampleWith(0, 0).substr(0, 100)}, {"odd.h", kKeep}},
+                   {"odd.pcx"},
+                   kSampleSizes + "stringfailed to open pcx file",
+                   Warning("lumicast", "shorter than the 128-byte PCX header"),
+                   {{"odd.h", kKeep}},
+                   1},
+        GoldenCase{"warning_no_whole_tiles",
+                   "lumitile",
+                   {{"odd.pcx", TwelveByEight()}},
+                   {"odd.pcx", "./odd.h"},
+                   "wtf?height                  8\nwidth                  12\nbits_per_pixel     "
+                   "     8\n",
+                   Warning("lumitile",
+                           "the width or height is not a multiple of 8; pixels outside whole "
+                           "tiles are left out"),
+                   {},
+                   0},
+        GoldenCase{"whole_tiles_no_warning_in_lumicast",
+                   "lumicast",
+                   {{"odd.pcx", TwelveByEight()}},
+                   {"odd.pcx", "./odd.h"},
+                   "wtf?height                  8\nwidth                  12\nbits_per_pixel     "
+                   "     8\n",
+                   "",
+                   {},
+                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #if defined(__SANITIZE_ADDRESS__)
