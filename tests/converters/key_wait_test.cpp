@@ -21,14 +21,20 @@ bool Echoing(const termios& t) {
     return (t.c_lflag & ECHO) != 0;
 }
 
-// Starts a converter on a terminal in `dir`, which gets a copy of the sample.
-PtySession StartBesideSample(const std::string& program, const std::vector<std::string>& args,
-                             const testsupport::ScratchDir& dir) {
+// Starts `executable` on a terminal in `dir`, which gets a copy of the sample.
+PtySession StartInSampleDir(const std::string& executable, const std::vector<std::string>& args,
+                            const testsupport::ScratchDir& dir) {
     testsupport::WriteFileBytes(
         dir / "ship.pcx", testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx"));
     testsupport::PtyOptions options;
     options.workDir = dir.path();
-    return PtySession(BuiltProgram(program), args, options);
+    return PtySession(executable, args, options);
+}
+
+// The same for a converter.
+PtySession StartBesideSample(const std::string& program, const std::vector<std::string>& args,
+                             const testsupport::ScratchDir& dir) {
+    return StartInSampleDir(BuiltProgram(program), args, dir);
 }
 
 class KeyWait : public ::testing::TestWithParam<const char*> {};
@@ -141,6 +147,73 @@ TEST(KeyWait, CtrlZHandsBackANormalTerminalUntilResumed) {
     EXPECT_TRUE(session.WaitForOutput("ENDED 2"));
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_TRUE(Canonical(session.Settings()));
+}
+
+// A shell command that runs `program` with `args`, followed by `after`.
+std::string ShellCommand(const std::string& program, const std::string& args,
+                         const std::string& after) {
+    std::string command = "'";
+    command += BuiltProgram(program);
+    command += "' ";
+    command += args;
+    command += after;
+    return command;
+}
+
+// Output into a file or a pipe is not on the screen, so there is nothing to
+// keep readable: the wait would only hang a build that captures the output.
+TEST(KeyWait, NoWaitWhenStandardOutputGoesToAFile) {
+    testsupport::ScratchDir dir;
+    testsupport::PtyOptions options;
+    options.workDir = dir.path();
+    options.stdoutFile = dir / "log.txt";
+    testsupport::WriteFileBytes(
+        dir / "ship.pcx", testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"ship.pcx"}}) {
+        PtySession session(BuiltProgram("lumitile"), args, options);
+        EXPECT_EQ(session.WaitForExit(5s), args.empty() ? 2 : 0) << "waited for a key";
+        EXPECT_EQ(session.UnreadInput(), "");
+    }
+    EXPECT_TRUE(testsupport::FileExists(dir / "ship.h"));
+    EXPECT_NE(testsupport::ReadFileBytes(dir / "log.txt").find("bits_per_pixel"),
+              std::string::npos);
+}
+
+TEST(KeyWait, NoWaitWhenStandardOutputGoesToAPipe) {
+    testsupport::ScratchDir dir;
+    PtySession session = StartInSampleDir(
+        "/bin/sh",
+        {"-c", ShellCommand("lumicast", "ship.pcx out.h", " | tr a-z A-Z; echo \"ENDED $?\"")},
+        dir);
+    EXPECT_TRUE(session.WaitForOutput("ENDED 0", 5s)) << session.Output();
+    EXPECT_NE(session.Output().find("WTF?HEIGHT"), std::string::npos);
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_TRUE(testsupport::FileExists(dir / "out.h"));
+}
+
+TEST(KeyWait, BackgroundJobEndsWithoutWaitingOrBeingStopped) {
+    // A job-control shell puts the job in its own process group, which is not
+    // the terminal's foreground group; changing the terminal's settings from
+    // there would stop it with SIGTTOU.
+    testsupport::ScratchDir dir;
+    PtySession session = StartInSampleDir(
+        "/bin/bash",
+        {"--norc", "-c",
+         "set -m; " + ShellCommand("lumicast", "ship.pcx out.h", " & wait $!; echo \"ENDED $?\"")},
+        dir);
+    EXPECT_TRUE(session.WaitForOutput("ENDED", 5s)) << session.Output();
+    EXPECT_NE(session.Output().find("ENDED 0"), std::string::npos) << session.Output();
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_TRUE(testsupport::FileExists(dir / "out.h"));
+}
+
+TEST(KeyWait, HelpAndVersionDoNotWait) {
+    for (const char* option : {"--help", "--version"}) {
+        PtySession session(BuiltProgram("lumitile"), {option});
+        EXPECT_EQ(session.WaitForExit(5s), 0) << option;
+        EXPECT_NE(session.Output().find("lumitile"), std::string::npos);
+    }
 }
 
 struct FailureWait {
