@@ -9,7 +9,7 @@ build=${BUILD_DIR:-build-demo}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMI_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 mkdir -p out
-[ -t 0 ] && echo "(at a terminal lumicast waits for a key press when it is done)"
+[ -t 1 ] && echo "(lumicast writes to this terminal, so it waits for a key press when it is done)"
 "$build/bin/lumicast" samples/ship.pcx out/ship.h
 echo
 echo "--- out/ship.h (first lines) ---"
