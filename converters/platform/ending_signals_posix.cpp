@@ -1,12 +1,11 @@
+#include "platform/ending_signals.h"
+
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <iterator>
-
-#include "platform/ending_signals.h"
 
 namespace converters {
 

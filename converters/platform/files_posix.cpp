@@ -1,3 +1,5 @@
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <random>
 
 #include "platform/ending_signals.h"
-#include "platform/files.h"
 
 namespace converters {
 

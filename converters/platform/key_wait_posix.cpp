@@ -1,3 +1,5 @@
+#include "platform/key_wait.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,7 +9,6 @@
 #include <cerrno>
 
 #include "platform/ending_signals.h"
-#include "platform/key_wait.h"
 
 namespace converters {
 
