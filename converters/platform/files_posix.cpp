@@ -40,9 +40,13 @@ std::string FinalTarget(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n = readlink(path.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) break;
+        // The size lstat gives is only a hint (0 on some file systems).
+        std::string link(static_cast<std::size_t>(st.st_size) + 256, '\0');
+        ssize_t n;
+        while ((n = readlink(path.c_str(), link.data(), link.size())) >= 0 &&
+               static_cast<std::size_t>(n) == link.size())
+            link.resize(2 * link.size());
+        if (n <= 0) break;
         link.resize(static_cast<std::size_t>(n));
         const std::size_t slash = path.rfind('/');
         path =
@@ -64,6 +68,15 @@ std::string RandomSuffix() {
     std::string suffix(6, ' ');
     for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
     return suffix;
+}
+
+// In a sticky directory (/tmp) only the file's owner, the directory's owner
+// or root may rename over a file, even one everybody may write.
+bool MayNotReplace(const std::string& directory, const struct stat& old) {
+    struct stat dir {};
+    const uid_t me = geteuid();
+    return stat(directory.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 &&
+           old.st_uid != me && dir.st_uid != me;
 }
 
 // Creation failures that mean "not here", after which the output is written
@@ -148,7 +161,9 @@ bool HeaderFile::Open(const std::string& path) {
         DirectoryOf(target_) + "/" + target_.substr(target_.rfind('/') + 1) + ".lumi-";
     int created = -1;
     int createError = 0;
-    {
+    if (existing >= 0 && MayNotReplace(DirectoryOf(target_), old)) {
+        createError = EPERM;
+    } else {
         EndingRequestsHeld held;
         for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
             newFile_ = prefix + RandomSuffix();

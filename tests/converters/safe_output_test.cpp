@@ -243,6 +243,21 @@ TEST(SafeOutput, ReadOnlyFileIsRefusedBeforeANewFileIsMade) {
     EXPECT_EQ(Entries(dir / "ro"), (std::vector<std::string>{"old.h", "out.h"}));
 }
 
+TEST(SafeOutput, SomebodyElsesFileInAStickyDirectoryIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs another user's file: run as root";
+    // Like /tmp: everybody may create files, but only the owner may replace one.
+    ScratchDir dir;
+    MakeReadOnlyDirectory(dir);
+    chmod((dir / "ro").c_str(), 01777);
+    auto result = RunUnprivileged(dir.path(), {"ship.pcx", "ro/out.h"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(dir / "ro/out.h"), WithStem("out"));
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "ro/out.h").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "still root's file";
+    EXPECT_EQ(Entries(dir / "ro"), (std::vector<std::string>{"old.h", "out.h"}));
+}
+
 // A converter started detached, its output thrown away, for signalling.
 pid_t StartConverter(const std::string& program, const std::string& dir,
                      const std::vector<std::string>& args) {
