@@ -72,10 +72,9 @@ int Convert(const std::vector<std::string>& args, PixelOrder order, const std::s
         return kFailed;
     }
     if (!IsIdentifierStem(stem)) {
-        console.diagnostics << programName << ": warning: " << outputPath << " gives the names "
-                            << stem << "_WIDTH, " << stem << "_HEIGHT, " << stem << "Data, " << stem
-                            << "Palette, which are not valid C identifiers\n"
-                            << std::flush;
+        ReportWarning(console.diagnostics, programName,
+                      outputPath + " gives the names " + stem + "_WIDTH, " + stem + "_HEIGHT, " +
+                          stem + "Data, " + stem + "Palette, which are not valid C identifiers");
     }
 
     ImageRecord image;
@@ -85,10 +84,10 @@ int Convert(const std::vector<std::string>& args, PixelOrder order, const std::s
         return kFailed;
     }
     if (order == PixelOrder::Tiles && (image.width % 8 != 0 || image.height % 8 != 0)) {
-        console.diagnostics << programName << ": warning: " << imagePath
-                            << ": the width or height is not a multiple of 8; pixels outside "
-                               "whole tiles are left out\n"
-                            << std::flush;
+        ReportWarning(console.diagnostics, programName,
+                      imagePath +
+                          ": the width or height is not a multiple of 8; pixels outside whole "
+                          "tiles are left out");
     }
 
     // The image file is closed by now, so the output may replace it.
