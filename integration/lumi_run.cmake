@@ -1,0 +1,57 @@
+# Runs one conversion for lumi_add_header, with nothing but CMake itself:
+#   cmake -D LUMI_CONVERTER=... [-D LUMI_AMENDO=...] -D LUMI_IMAGE=... -D LUMI_HEADER=...
+#         -D LUMI_SHOWN_IMAGE=... -D LUMI_SHOWN_HEADER=... -P lumi_run.cmake
+# The programs run in the header's directory and get its bare name, so the
+# identifiers are named after the whole file name. Their output is captured:
+# a build shows one line per header, the warnings, and everything only when
+# something failed.
+cmake_minimum_required(VERSION 3.16)
+
+get_filename_component(dir "${LUMI_HEADER}" DIRECTORY)
+get_filename_component(name "${LUMI_HEADER}" NAME)
+file(MAKE_DIRECTORY "${dir}")
+
+set(captured "")
+set(warnings "")
+
+# Runs one program; on failure prints all that was captured so far and fails.
+macro(lumi_run_step program)
+    execute_process(COMMAND "${program}" ${ARGN}
+                    WORKING_DIRECTORY "${dir}"
+                    RESULT_VARIABLE status
+                    OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    string(REGEX REPLACE "\n$" "" out "${out}")
+    string(REGEX REPLACE "\n$" "" err "${err}")
+    if(NOT out STREQUAL "")
+        string(APPEND captured "${out}\n")
+    endif()
+    if(NOT err STREQUAL "")
+        string(APPEND captured "${err}\n")
+        string(APPEND warnings "${err}\n")
+    endif()
+    if(NOT status STREQUAL "0")
+        get_filename_component(program_name "${program}" NAME_WE)
+        string(REGEX REPLACE "\n$" "" captured "${captured}")
+        message(NOTICE "${captured}")
+        # A header changed by a failed run must not look up to date to the
+        # next build; no header is better than a wrong one.
+        file(REMOVE "${LUMI_HEADER}")
+        if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.29)
+            message(NOTICE "lumi: ${LUMI_SHOWN_IMAGE} -> ${LUMI_SHOWN_HEADER} failed: ${program_name} ended with ${status}")
+            cmake_language(EXIT 1)
+        endif()
+        message(FATAL_ERROR "lumi: ${LUMI_SHOWN_IMAGE} -> ${LUMI_SHOWN_HEADER} failed: ${program_name} ended with ${status}")
+    endif()
+endmacro()
+
+lumi_run_step("${LUMI_CONVERTER}" "${LUMI_IMAGE}" "./${name}")
+if(LUMI_AMENDO)
+    lumi_run_step("${LUMI_AMENDO}" "${name}" "${name}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "lumi: ${LUMI_SHOWN_IMAGE} -> ${LUMI_SHOWN_HEADER}")
+if(NOT warnings STREQUAL "")
+    string(REGEX REPLACE "\n$" "" warnings "${warnings}")
+    message(NOTICE "${warnings}")
+endif()
