@@ -32,16 +32,21 @@ macro(lumi_run_step program)
     endif()
     if(NOT status STREQUAL "0")
         get_filename_component(program_name "${program}" NAME_WE)
+        if(status MATCHES "^[0-9]+$")
+            set(status " with status ${status}")
+        else()
+            set(status ": ${status}")  # the text CMake gives for a signal
+        endif()
         string(REGEX REPLACE "\n$" "" captured "${captured}")
         message(NOTICE "${captured}")
         # A header changed by a failed run must not look up to date to the
         # next build; no header is better than a wrong one.
         file(REMOVE "${LUMI_HEADER}")
         if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.29)
-            message(NOTICE "lumi: ${LUMI_SHOWN_IMAGE} -> ${LUMI_SHOWN_HEADER} failed: ${program_name} ended with ${status}")
+            message(NOTICE "lumi: ${LUMI_SHOWN_IMAGE} -> ${LUMI_SHOWN_HEADER} failed: ${program_name} ended${status}")
             cmake_language(EXIT 1)
         endif()
-        message(FATAL_ERROR "lumi: ${LUMI_SHOWN_IMAGE} -> ${LUMI_SHOWN_HEADER} failed: ${program_name} ended with ${status}")
+        message(FATAL_ERROR "lumi: ${LUMI_SHOWN_IMAGE} -> ${LUMI_SHOWN_HEADER} failed: ${program_name} ended${status}")
     endif()
 endmacro()
 
