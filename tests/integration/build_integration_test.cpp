@@ -163,8 +163,10 @@ TEST_P(CMakeExample, BuildsTheHeadersOnceAndAgainWhenTheImageChanges) {
     ASSERT_TRUE(third.finished) << third.output;
     EXPECT_EQ(third.exitStatus, 0) << third.output;
     EXPECT_EQ(Count(third.output, "lumi:"), 2) << third.output;
-    EXPECT_EQ(Count(third.output, "fixed/sprite.h"), 1) << third.output;
-    EXPECT_EQ(Count(third.output, "fixed/tiles.h"), 1) << third.output;
+    EXPECT_EQ(Count(third.output, ShownLine("art/ship.pcx", build_ + "/fixed/sprite.h")), 1)
+        << third.output;
+    EXPECT_EQ(Count(third.output, ShownLine(source_ + "/art/ship.pcx", "fixed/tiles.h")), 1)
+        << third.output;
     for (std::size_t i = 0; i < kCMakeHeaders.size(); ++i) {
         const bool fromArt = kCMakeHeaders[i].header.rfind("fixed/", 0) == 0;
         const long long now = ModifiedTime(build_ + "/" + kCMakeHeaders[i].header);
