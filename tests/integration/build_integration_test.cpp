@@ -338,7 +338,10 @@ TEST(ProjectWithoutGoogleTest, ConfiguresAndBuildsTheProgramsWithANotice) {
     ASSERT_EQ(build.exitStatus, 0) << build.out << build.err;
     for (const char* program : {"lumicast", "lumitile", "amendo"})
         EXPECT_TRUE(testsupport::FileExists(dir / ("bin/" + std::string(program)))) << program;
-    EXPECT_FALSE(fs::exists(dir / "tests"));
+    for (const char* testProgram :
+         {"converter_unit_tests", "fixer_unit_tests", "integration_tests"})
+        EXPECT_FALSE(testsupport::FileExists(dir / ("bin/" + std::string(testProgram))))
+            << testProgram;
 }
 
 }  // namespace
