@@ -48,6 +48,22 @@ TEST(DebianPackage, HoldsEverythingInstalledAndRunsFromAnUnpackedRoot) {
     EXPECT_EQ(version.out, "lumicast 1.0.0\n");
     EXPECT_EQ(version.err, "");
 
+    // The CMake package names the programs relative to its own place too.
+    const std::string source = dir / "cmake_game";
+    integration::CopyExample("example_cmake", source);
+    fs::create_directories(source + "/art");
+    fs::copy_file(integration::SampleImage(), source + "/ship.pcx");
+    fs::copy_file(integration::SampleImage(), source + "/art/ship.pcx");
+    auto configure = RunDetached(LUMI_CMAKE, {"-S", source, "-B", source + "/build",
+                                              "-DCMAKE_PREFIX_PATH=" + root + "/usr"});
+    ASSERT_EQ(configure.exitStatus, 0) << configure.out << configure.err;
+    auto build = RunDetached(LUMI_CMAKE, {"--build", source + "/build"});
+    EXPECT_EQ(build.exitStatus, 0) << build.out << build.err;
+    EXPECT_NE(build.out.find("lumi: ship.pcx -> gen/ship.h"), std::string::npos) << build.out;
+    EXPECT_NE(testsupport::ReadFileBytes(source + "/build/CMakeCache.txt")
+                  .find("lumi_DIR:PATH=" + root + "/usr/lib/cmake/lumi"),
+              std::string::npos);
+
     // The include finds the programs beside itself, wherever the tree is.
     if (std::string(LUMI_MAKE).empty()) return;
     const std::string game = dir / "game";
