@@ -223,6 +223,35 @@ INSTANTIATE_TEST_SUITE_P(Generators, CMakeExample,
                                                           : std::string("UnixMakefiles");
                          });
 
+TEST(LumiAddHeader, RefusesCallsItCannotServe) {
+    struct Case {
+        std::string call;
+        std::string message;
+    };
+    const Case cases[] = {
+        {.call = "lumi_add_header(IMAGE ship.pcx)",
+         .message = "both OUTPUT <header> and IMAGE <pcx> are needed"},
+        {.call = "lumi_add_header(OUTPUT ship.h IMAGE ship.pcx ROWS)",
+         .message = "unknown arguments: ROWS"},
+        // A failed run removes the header, which must never be the image.
+        {.call = "lumi_add_header(OUTPUT ${CMAKE_CURRENT_SOURCE_DIR}/ship.pcx IMAGE ship.pcx)",
+         .message = "is the image itself"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ScratchDir dir;
+        WriteFileBytes(dir / "CMakeLists.txt",
+                       "cmake_minimum_required(VERSION 3.16)\nproject(refused NONE)\n"
+                       "find_package(lumi REQUIRED)\n" +
+                           c.call + "\n");
+        auto configure = RunDetached(LUMI_CMAKE, {"-S", dir.path(), "-B", dir / "build",
+                                                  "-DCMAKE_PREFIX_PATH=" + Installed("")});
+        EXPECT_NE(configure.exitStatus, 0);
+        EXPECT_NE(configure.err.find("lumi_add_header: "), std::string::npos) << configure.err;
+        EXPECT_NE(configure.err.find(c.message), std::string::npos) << configure.err;
+    }
+}
+
 class MakeExample : public ::testing::Test {
   protected:
     void SetUp() override {
