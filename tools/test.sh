@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
-need_packages cmake make g++ libgtest-dev libbenchmark-dev netpbm clang libclang-rt-dev
+need_packages cmake make g++ libgtest-dev libbenchmark-dev netpbm clang libclang-rt-dev \
+    mandoc ninja-build dpkg-dev file
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
