@@ -72,7 +72,7 @@ void BM_RewriteInPlace(benchmark::State& state) {
             out.write(header.data(), static_cast<std::streamsize>(header.size()));
         }
         state.ResumeTiming();
-        amendo::RewriteHeader({"pic.h", "pic.h"}, {"PIC.H", "PIC.H"}, console);
+        amendo::RewriteHeader({"pic.h", "pic.h"}, console);
     }
     state.SetBytesProcessed(static_cast<long>(state.iterations()) *
                             static_cast<long>(header.size()));

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "pending_file.h"
+
 namespace amendo::platform {
 
 namespace {
@@ -33,6 +35,8 @@ void RestoreTerminal() {
 }
 
 void EndingSignal(int sig) {
+    // A new output file that is not complete must not outlive the run.
+    RemovePendingFile();
     RestoreTerminal();
     g_terminalIsRaw = 0;
     signal(sig, SIG_DFL);

@@ -22,10 +22,10 @@ void PrintTo(const TakeCase& c, std::ostream* os) {
 
 class TakeCommandTextTest : public ::testing::TestWithParam<TakeCase> {};
 
-TEST_P(TakeCommandTextTest, SkipsLeadingBlanksCutsAtCrOrNulAndUpperCases) {
-    CommandText text = TakeCommandText(GetParam().tail);
-    EXPECT_EQ(text.typed, GetParam().typed);
-    EXPECT_EQ(text.upper, GetParam().upper);
+TEST_P(TakeCommandTextTest, SkipsLeadingBlanksCutsAtCrOrNulAndUpperCasesForShowing) {
+    const std::string text = TakeCommandText(GetParam().tail);
+    EXPECT_EQ(text, GetParam().typed);
+    EXPECT_EQ(UpperCased(text), GetParam().upper);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, TakeCommandTextTest,
@@ -75,6 +75,7 @@ TEST_P(SplitCommandTextTest, FillsSlotsInOrder) {
 
 const std::string k99(99, 'A');
 const std::string k100(100, 'B');
+const std::string k150(150, 'C');
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SplitCommandTextTest,
@@ -90,10 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"TwoFinalBlanksGiveABlankWord", "A  ", 2, {"A", " "}},
                       SplitCase{"TabDoesNotSeparate", "A\tB", 1, {"A\tB"}},
                       SplitCase{"HundredCharacterWord", k100, 1, {k100}},
-                      SplitCase{"HundredAndOneCharactersGiveNoWord", k100 + "C", 0, {}},
-                      SplitCase{"BlankAtPosition100EndsWord", k99 + " B", 1, {k99}},
-                      SplitCase{"BlankAtPosition101NeverSeen", k100 + " B", 0, {}}),
+                      SplitCase{"HundredAndOneCharacterWord", k100 + "C", 1, {k100 + "C"}},
+                      SplitCase{"BlankAtPosition100EndsWord", k99 + " B", 2, {k99, "B"}},
+                      SplitCase{"BlankAtPosition101EndsWord", k100 + " B", 2, {k100, "B"}},
+                      SplitCase{"LongWordsEverywhere", k150 + " " + k100 + "  " + k99 + " x", 3,
+                                {k150, k100, ""}},
+                      SplitCase{"LongTextFinalBlank", k150 + " " + k150 + " ", 2,
+                                {k150, k150 + " "}}),
     [](const auto& info) { return info.param.label; });
+
+TEST(RequestInTest, OnlyTheExactOptionTextsAskForThem) {
+    EXPECT_EQ(RequestIn("--help"), Request::Help);
+    EXPECT_EQ(RequestIn("--version"), Request::Version);
+    for (const char* text : {"", "--HELP", "--help ", "--help x", "-h", "--versio", "pic.h",
+                             "--version pic.h", "-help"}) {
+        EXPECT_EQ(RequestIn(text), Request::Rewrite) << text;
+    }
+}
 
 struct NamesCase {
     std::string label;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+
+#include "error_locations.h"
 
 namespace amendo {
 namespace {
@@ -49,6 +52,16 @@ TEST(FatalReportTest, AddressIsFourUpperCaseHexDigitsEachWithLeadingZeros) {
               "\nDisk full in module AMENDO   at address 00AB:0C0D\n");
     EXPECT_EQ(FormatFatalReport(FatalError(FailureKind::DiskFull, {0xFFFF, 0x0000})),
               "\nDisk full in module AMENDO   at address FFFF:0000\n");
+}
+
+TEST(ErrorLocationsTest, EveryStepHasAnAddressOfItsOwn) {
+    std::set<std::uint32_t> seen;
+    for (ErrorLocation where : location::kAll) {
+        const std::uint32_t address = (std::uint32_t{where.segment} << 16) | where.offset;
+        EXPECT_TRUE(seen.insert(address).second)
+            << FormatFatalReport(FatalError(FailureKind::Unprintable, where));
+    }
+    EXPECT_EQ(seen.size(), location::kAll.size());
 }
 
 }  // namespace

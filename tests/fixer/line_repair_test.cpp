@@ -56,10 +56,10 @@ TEST(RepairPrefixTest, FirstTwoCharactersLowerCased) {
 struct RepairCase {
     std::string label;
     std::string line;
+    long lineNumber;
     std::string key;
     std::string prefix;
-    bool found;
-    std::string repaired;  // only looked at when found
+    std::string repaired;  // empty: the line has no place to repair
 };
 
 void PrintTo(const RepairCase& c, std::ostream* os) {
@@ -68,35 +68,89 @@ void PrintTo(const RepairCase& c, std::ostream* os) {
 
 class RepairLineTest : public ::testing::TestWithParam<RepairCase> {};
 
-TEST_P(RepairLineTest, RepairsTheLeftmostMatchOnly) {
+TEST_P(RepairLineTest, RepairsOnlyWhereARepairIsMeant) {
     const RepairCase& c = GetParam();
     std::string repaired = "untouched";
-    EXPECT_EQ(RepairLine(c.line, c.key, c.prefix, repaired), c.found);
-    if (c.found) {
-        EXPECT_EQ(repaired, c.repaired);
-    } else {
-        EXPECT_EQ(repaired, "untouched");
-    }
+    EXPECT_EQ(RepairLine(c.line, c.lineNumber, c.key, c.prefix, repaired), !c.repaired.empty());
+    EXPECT_EQ(repaired, c.repaired.empty() ? "untouched" : c.repaired);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RepairLineTest,
     ::testing::Values(
-        RepairCase{"Define", "#define  ic_WIDTH   5", "ic", "pi", true, "#define  pic_WIDTH   5"},
-        RepairCase{"ArrayOpening", "const u16 icData[] = {", "ic", "ne", true,
-                   "const u16 necData[] = {"},
-        RepairCase{"LeftmostOnly", "ic ic ic", "ic", "pi", true, "pic ic ic"},
-        RepairCase{"InsideLongerWord", "basic", "ic", "pi", true, "baspic"},
-        RepairCase{"FirstByteMatchesButNotTheRest", "iic", "ic", "pi", true, "ipic"},
-        RepairCase{"KeyRunsPastLineEnd", "xi", "ic", "pi", false, ""},
-        RepairCase{"UpperCaseNotFound", "#define  IC_WIDTH   5", "ic", "pi", false, ""},
-        RepairCase{"EmptyKeyNeverMatches", "anything", "", "pi", false, ""},
-        RepairCase{"EmptyLine", "", "ic", "pi", false, ""},
-        RepairCase{"FirstXOfARow", "                    0x0201, 0x7FFF,", "x", "ax", true,
-                   "                    0ax0201, 0x7FFF,"},
-        RepairCase{"BackslashPath", "// fx\\pic.h", "fx\\pic", "gf", true, "// gfx\\pic.h"},
-        RepairCase{"OneCharacterPrefix", "// ic.h", "ic", "p", true, "// pc.h"},
-        RepairCase{"LineEndBytesKept", "\nic\r", "ic", "pi", true, "\npic\r"}),
+        // Line 1: the key anywhere, at its leftmost occurrence.
+        RepairCase{.label = "LineOneComment", .line = "// ic.h", .lineNumber = 1, .key = "ic",
+                   .prefix = "pi", .repaired = "// pic.h"},
+        RepairCase{.label = "LineOneInsideAWord", .line = "basic ic", .lineNumber = 1,
+                   .key = "ic", .prefix = "pi", .repaired = "baspic ic"},
+        RepairCase{.label = "LineOneBackslashPath", .line = "// fx\\pic.h", .lineNumber = 1,
+                   .key = "fx\\pic", .prefix = "gf", .repaired = "// gfx\\pic.h"},
+        RepairCase{.label = "LineOneOneCharacterPrefix", .line = "// ic.h", .lineNumber = 1,
+                   .key = "ic", .prefix = "p", .repaired = "// pc.h"},
+        RepairCase{.label = "LineOneEmptyKey", .line = "// .h", .lineNumber = 1, .key = "",
+                   .prefix = "a.", .repaired = ""},
+        // Lines 2 to 4: amendo's own texts, never repaired.
+        RepairCase{.label = "LineTwo", .line = "// by Velmar's LUMICAST program", .lineNumber = 2,
+                   .key = "y", .prefix = "by", .repaired = ""},
+        RepairCase{.label = "LineThreeEvenAnIdentifier", .line = "icData", .lineNumber = 3,
+                   .key = "ic", .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "LineFour",
+                   .line = "// slightly modified by The Copper Newt's AMENDO program :)",
+                   .lineNumber = 4, .key = "ig", .prefix = "bi", .repaired = ""},
+        // From line 5: the four identifiers only.
+        RepairCase{.label = "Width", .line = "#define  ic_WIDTH   5", .lineNumber = 5,
+                   .key = "ic", .prefix = "pi", .repaired = "#define  pic_WIDTH   5"},
+        RepairCase{.label = "Height", .line = "#define  ic_HEIGHT  3", .lineNumber = 6,
+                   .key = "ic", .prefix = "pi", .repaired = "#define  pic_HEIGHT  3"},
+        RepairCase{.label = "Data", .line = "const u16 icData[] = {", .lineNumber = 9,
+                   .key = "ic", .prefix = "ne", .repaired = "const u16 necData[] = {"},
+        RepairCase{.label = "Palette", .line = "const u16 icPalette[] = {", .lineNumber = 12,
+                   .key = "ic", .prefix = "pi", .repaired = "const u16 picPalette[] = {"},
+        RepairCase{.label = "KeyInsideCodeSkipped", .line = "const u16 conData[] = {",
+                   .lineNumber = 9, .key = "con", .prefix = "ic",
+                   .repaired = "const u16 iconData[] = {"},
+        RepairCase{.label = "KeyInsideDefineSkipped", .line = "#define  i_WIDTH   5",
+                   .lineNumber = 5, .key = "i", .prefix = "ui",
+                   .repaired = "#define  ui_WIDTH   5"},
+        RepairCase{.label = "DigitKeyInsideTypeSkipped", .line = "const u16 1Data[] = {",
+                   .lineNumber = 9, .key = "1", .prefix = "p1",
+                   .repaired = "const u16 p1Data[] = {"},
+        RepairCase{.label = "NumbersNeverRepaired", .line = "                    0x0201, 0x7FFF,",
+                   .lineNumber = 10, .key = "x", .prefix = "fx", .repaired = ""},
+        RepairCase{.label = "RepairedNameNotRepairedAgain", .line = "const u16 playerData[] = {",
+                   .lineNumber = 9, .key = "layer", .prefix = "pl", .repaired = ""},
+        RepairCase{.label = "LetterBefore", .line = "xicData", .lineNumber = 5, .key = "ic",
+                   .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "DigitBefore", .line = "0icData", .lineNumber = 5, .key = "ic",
+                   .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "UnderscoreBefore", .line = "_icData", .lineNumber = 5, .key = "ic",
+                   .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "HighByteBeforeIsABoundary", .line = "\xc3icData", .lineNumber = 5,
+                   .key = "ic", .prefix = "pi", .repaired = "\xc3picData"},
+        RepairCase{.label = "HighByteAfterIsABoundary", .line = "icData\xa9", .lineNumber = 5,
+                   .key = "ic", .prefix = "pi", .repaired = "picData\xa9"},
+        RepairCase{.label = "AtStartAndEndOfLine", .line = "icPalette", .lineNumber = 40,
+                   .key = "ic", .prefix = "pi", .repaired = "picPalette"},
+        RepairCase{.label = "LongerWordAfterSuffix", .line = "icDatabase ic_WIDTHS icData_",
+                   .lineNumber = 5, .key = "ic", .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "NoSuffix", .line = "int ic = 0;", .lineNumber = 5, .key = "ic",
+                   .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "SuffixCaseExact", .line = "icdata ic_width icDATA", .lineNumber = 5,
+                   .key = "ic", .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "KeyCaseExact", .line = "#define  IC_WIDTH   5", .lineNumber = 5,
+                   .key = "ic", .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "LeftmostQualifyingOnly", .line = "ic icx icData icPalette",
+                   .lineNumber = 7, .key = "ic", .prefix = "pi",
+                   .repaired = "ic icx picData icPalette"},
+        RepairCase{.label = "OverlappingOccurrences", .line = "aaData", .lineNumber = 5,
+                   .key = "a", .prefix = "xa", .repaired = ""},
+        RepairCase{.label = "EmptyKeyNeverMatches", .line = "_WIDTH Data", .lineNumber = 5,
+                   .key = "", .prefix = "a.", .repaired = ""},
+        RepairCase{.label = "EmptyLine", .line = "", .lineNumber = 5, .key = "ic",
+                   .prefix = "pi", .repaired = ""},
+        RepairCase{.label = "SubdirectoryKeyLeavesIdentifiers",
+                   .line = "#define  pic_WIDTH   5", .lineNumber = 5, .key = "fx/pic",
+                   .prefix = "gf", .repaired = ""}),
     [](const auto& info) { return info.param.label; });
 
 struct CommentCase {

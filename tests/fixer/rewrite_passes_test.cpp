@@ -3,15 +3,15 @@
 #include <sstream>
 #include <string>
 
+#include "amendo_test_support.h"
 #include "header_rewrite.h"
 #include "line_repair.h"
 
 namespace amendo {
 namespace {
 
-const std::string kComments234 =
-    "// by Velmar's LUMICAST program\r\n//\r\n"
-    "// slightly modified by The Copper Newt's AMENDO program :)\r\n";
+using namespace std::string_literals;
+
 
 std::string CommentPass(const std::string& input, const std::string& outputName) {
     MemorySource source(input);
@@ -43,17 +43,22 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, CommentPassTest,
     ::testing::Values(
         CommentPassCase{"BoxCommentReplaced", "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   5\r\n};",
-                        "// ic.h\r\n" + kComments234 + "#define  ic_WIDTH   5\r\n};\r\n"},
+                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "#define  ic_WIDTH   5\r\n};\r\n"},
         CommentPassCase{"ThreeLinesGiveThreeCommentLines", "1\r\n2\r\n3",
                         "// ic.h\r\n// by Velmar's LUMICAST program\r\n//\r\n"},
         CommentPassCase{"OneLine", "only", "// ic.h\r\n"},
-        CommentPassCase{"LfOnlyFileIsOneLine", "a\nb\nc\nd\ne\n", "// ic.h\r\n"},
+        CommentPassCase{"LfOnlyFileKeepsEveryLine", "a\nb\nc\nd\ne\nf\n",
+                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "e\r\nf\r\n"},
+        CommentPassCase{"CrOnlyFileKeepsEveryLine", "a\rb\rc\rd\re\rf\r",
+                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "e\r\nf\r\n"},
+        CommentPassCase{"MixedLineEndsKeepEveryLine", "a\r\nb\nc\rd\n\re\r\0\nf"s,
+                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "\r\ne\r\nf\r\n"},
         CommentPassCase{"NothingAfterCtrlZ",
                         "1\r\n2\r\n3\r\n4\r\n5\x1a"
                         "6\r\n",
-                        "// ic.h\r\n" + kComments234 + "5\r\n"},
-        CommentPassCase{"FinalLfComesBackWithCrLf", "1\r\n2\r\n3\r\n4\r\ntext\n",
-                        "// ic.h\r\n" + kComments234 + "text\n\r\n"}),
+                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "5\r\n"},
+        CommentPassCase{"FinalLfBecomesCrLf", "1\r\n2\r\n3\r\n4\r\ntext\n",
+                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "text\r\n"}),
     [](const auto& info) { return info.param.label; });
 
 TEST(CommentPassTest, EveryLineOfALongInputArrives) {
@@ -109,25 +114,49 @@ TEST_P(RepairPassTest, RepairsEveryLineAndShowsTheRepairedOnes) {
 }
 
 const std::string kSmallTemporary =
-    "// ic.h\r\n#define  ic_WIDTH   2\r\n\r\nconst u16 icData[] = {\r\n"
-    "                    0x0201,};";
+    "// ic.h\r\n// ic_WIDTH\r\n// icData\r\n// icPalette\r\n#define  ic_WIDTH   2\r\n"
+    "\r\nconst u16 icData[] = {\r\n                    0x0201,};";
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RepairPassTest,
     ::testing::Values(
         RepairPassCase{"SameName", "PIC.H", "PIC.H", kSmallTemporary,
-                       "// pic.h\r\n#define  pic_WIDTH   2\r\n\r\nconst u16 picData[] = {\r\n"
+                       "// pic.h\r\n// ic_WIDTH\r\n// icData\r\n// icPalette\r\n"
+                       "#define  pic_WIDTH   2\r\n\r\nconst u16 picData[] = {\r\n"
                        "                    0x0201,};\r\n",
                        "// pic.h\n#define  pic_WIDTH   2\nconst u16 picData[] = {\n"},
         RepairPassCase{"KeyFromInputPrefixFromOutput", "PIC.H", "NEW.H", kSmallTemporary,
-                       "// nec.h\r\n#define  nec_WIDTH   2\r\n\r\nconst u16 necData[] = {\r\n"
+                       "// nec.h\r\n// ic_WIDTH\r\n// icData\r\n// icPalette\r\n"
+                       "#define  nec_WIDTH   2\r\n\r\nconst u16 necData[] = {\r\n"
                        "                    0x0201,};\r\n",
                        "// nec.h\n#define  nec_WIDTH   2\nconst u16 necData[] = {\n"},
         RepairPassCase{"EmptyKeyRepairsNothing", "A.H", "A.H", kSmallTemporary,
                        kSmallTemporary + "\r\n", ""},
-        RepairPassCase{"LfCrFromTheCommentPassStays", "A.H", "A.H", "text\n\r\n", "text\n\r\n\r\n",
-                       ""}),
+        RepairPassCase{"LfCrIsTwoLineEnds", "A.H", "A.H", "text\n\r\n", "text\r\n\r\n", ""}),
     [](const auto& info) { return info.param.label; });
+
+TEST(ShownOnTerminalTest, ControlBytesBecomeVisible) {
+    EXPECT_EQ(ShownOnTerminal("\x1b[2Jab\x01\x1a\x1f\x7f"), "^[[2Jab^A^Z^_^?");
+    EXPECT_EQ(ShownOnTerminal("tab\there \x80\xff ~"), "tab\there \x80\xff ~");
+    EXPECT_EQ(ShownOnTerminal(""), "");
+}
+
+TEST(RepairPassTest, TerminalSeesControlBytesSafelyTheFileUnchanged) {
+    const std::string temporary = "// ic.h\r\n2\r\n3\r\n4\r\n\x1b]0;x\x07icData\x7f\r\n";
+    for (ConsoleKind kind : {ConsoleKind::Terminal, ConsoleKind::FileOrPipe}) {
+        MemorySource source(temporary);
+        LineReader reader(source);
+        MemorySink sink;
+        LineWriter writer(sink);
+        std::ostringstream console;
+        RunRepairPass(reader, writer, "ic", "pi", console, kind);
+        writer.Flush();
+        EXPECT_EQ(sink.bytes(), "// pic.h\r\n2\r\n3\r\n4\r\n\x1b]0;x\x07picData\x7f\r\n");
+        EXPECT_EQ(console.str(), kind == ConsoleKind::Terminal
+                                     ? "// pic.h\n^[]0;x^GpicData^?\n"
+                                     : "// pic.h\n\x1b]0;x\x07picData\x7f\n");
+    }
+}
 
 }  // namespace
 }  // namespace amendo

@@ -56,15 +56,21 @@ INSTANTIATE_TEST_SUITE_P(
             LineCase{"DoubleFinalCrLfKeepsEmptyLine", "abc\r\n\r\n", {"abc", ""}},
             LineCase{"LoneCrEndsLine", "a\rb", {"a", "b"}},
             LineCase{"TwoCrsGiveEmptyLine", "a\r\rb", {"a", "", "b"}},
-            LineCase{"LfAloneStaysInLine", "a\nb\nc", {"a\nb\nc"}},
-            LineCase{"LfAfterConsumedLfStartsNextLine", "a\r\n\nb", {"a", "\nb"}},
-            LineCase{"CrAfterLfStaysInLine", "a\n\rb\r\n", {"a\n\rb"}},
-            LineCase{"EveryCrAfterAnLfStays", "text\n\r\n\r\n", {"text\n\r\n\r\n"}},
-            LineCase{"FinalLfStays", "text\n", {"text\n"}},
-            LineCase{"CrAfterCrStillEndsLine", "a\n\r\rb", {"a\n\r", "b"}},
-            LineCase{"NulDropped", "a\0b\0\r\n\0"s, {"ab", ""}},
-            LineCase{"NulBetweenLfAndCrIsInvisible", "a\n\0\rb"s, {"a\n\rb"}},
-            LineCase{"OnlyNul", "\0"s, {""}},
+            LineCase{"LoneLfEndsLine", "a\nb\nc", {"a", "b", "c"}},
+            LineCase{"LfAfterCrLfIsAnEmptyLine", "a\r\n\nb", {"a", "", "b"}},
+            LineCase{"LfThenCrAreTwoLineEnds", "a\n\rb\r\n", {"a", "", "b"}},
+            LineCase{"LfThenCrLfs", "text\n\r\n\r\n", {"text", "", ""}},
+            LineCase{"FinalLfGivesNoExtraLine", "text\n", {"text"}},
+            LineCase{"CrCrLfIsAnEmptyLine", "a\r\r\nb", {"a", "", "b"}},
+            LineCase{"CrNulLfCountsOnce", "a\r\0\nb"s, {"a", "b"}},
+            LineCase{"CrNulsLfCountsOnce", "a\r\0\0\0\nb\r\0\n"s, {"a", "b"}},
+            LineCase{"MixedLineEnds", "a\nb\r\nc\rd\n\ne", {"a", "b", "c", "d", "", "e"}},
+            LineCase{"NulsAtTheEndAreAbsent", "a\r\n\0\0"s, {"a"}},
+            LineCase{"NulsBeforeTheFirstLine", "\0\0a"s, {"a"}},
+            LineCase{"LfCrCr", "a\n\r\rb", {"a", "", "", "b"}},
+            LineCase{"NulDropped", "a\0b\0\r\n\0"s, {"ab"}},
+            LineCase{"NulBetweenLfAndCrIsInvisible", "a\n\0\rb"s, {"a", "", "b"}},
+            LineCase{"OnlyNulIsNoData", "\0"s, {}},
             LineCase{"CtrlZEndsData",
                      "ab\r\ncd\x1a"
                      "ef\r\ngh",
@@ -82,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
             LineCase{"SpecialBytesInsideLongRuns",
                      "0123456789abcdefghijklmnopqrst\0uvwxyz0123456789ABCDEFGHIJ\nKLMNOPQRSTU\r\n"
                      "0123456789abcdef\r\n0123456789abcde\r\n"s,
-                     {"0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ\nKLMNOPQRSTU",
+                     {"0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ", "KLMNOPQRSTU",
                       "0123456789abcdef", "0123456789abcde"}},
             LineCase{"LineLongerThanAnyBuffer", kLong + "\r\ny", {kLong, "y"}}),
         ::testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{17}, kDefaultBufferSize),
@@ -111,7 +117,7 @@ TEST_P(ReadPastEndTest, AskingForALineWithNoDataLeftFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReadPastEndTest,
-                         ::testing::Values("", "\x1a",
+                         ::testing::Values(""s, "\0"s, "\0\0\x1a"s, "\x1a"s,
                                            "\x1a"
                                            "abc",
                                            "abc", "abc\r\n"));
