@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
             case NextStep::Rewrite:
                 break;
         }
-        RewriteHeader(names, std::cout,
-                      platform::StdoutIsTerminal() ? ConsoleKind::Terminal
-                                                   : ConsoleKind::FileOrPipe);
+        RewriteHeader(
+            names, std::cout,
+            platform::StdoutIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe);
         return kStatusDone;
     } catch (const FatalError& error) {
         return ReportFatalError(error);

@@ -98,8 +98,7 @@ void RewriteHeader(const FileNames& names, std::ostream& console, ConsoleKind co
         // A name too short for a key fails before the output is touched.
         const std::string key = SearchKey(names.input);
         const std::string prefix = RepairPrefix(names.output);
-        platform::OutputReplacement output(names.output, written.identity(),
-                                           location::kOpenOutput);
+        platform::OutputReplacement output(names.output, written.identity(), location::kOpenOutput);
         LineWriter writer(output);
         RunRepairPass(reader, writer, key, prefix, console, consoleKind);
         writer.Flush();

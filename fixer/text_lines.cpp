@@ -87,7 +87,8 @@ bool AtEndOfText(LineReader& reader) {
 
 void ReadTextLine(LineReader& reader, std::string& line) {
     line.clear();
-    if (!reader.HasData()) throw FatalError(FailureKind::InputPastEndOfFile, location::kReadPastEnd);
+    if (!reader.HasData())
+        throw FatalError(FailureKind::InputPastEndOfFile, location::kReadPastEnd);
     while (reader.HasData()) {
         const char* base = reader.buffer_.data();
         const char* from = base + reader.pos_;

@@ -1,5 +1,3 @@
-#include "console.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -9,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "console.h"
 #include "pending_file.h"
 
 namespace amendo::platform {

@@ -1,5 +1,3 @@
-#include "files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +8,7 @@
 #include <climits>
 #include <random>
 
+#include "files.h"
 #include "pending_file.h"
 
 namespace amendo::platform {
@@ -114,8 +113,8 @@ std::string RandomSuffix() {
 // directory, so the output is written in place as it always was (which then
 // fails, if it must, just as it always did).
 bool NoNewFileCanBeMadeThere(int err) {
-    return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG ||
-           err == ENOENT || err == ENOTDIR || err == EINVAL;
+    return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG || err == ENOENT ||
+           err == ENOTDIR || err == EINVAL;
 }
 
 // A sync that the file system does not offer (EINVAL) has nothing to do.
@@ -317,9 +316,9 @@ OutputReplacement::OutputReplacement(const std::string& name, FileIdentity openA
             EndingSignalsHeld held;
             // An existing output's permissions are set below; a new one gets
             // 0666 less the umask, as writing it directly would.
-            const int fd = open(candidate.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                exists ? 0600 : 0666);
+            const int fd =
+                open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     exists ? 0600 : 0666);
             err = errno;
             if (fd >= 0) {
                 handle_ = fd;
@@ -406,10 +405,11 @@ void OutputReplacement::Commit() {
     }
     // The rename itself reaches the disk only with its directory.
     const std::string directory = DirectoryPart(target_);
-    const int dir = open(directory.empty() ? "." : directory.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        Fail(FailureForErrno(FileStep::Writing, errno), AtStep(where_, location::kSyncDirectoryStep));
+        Fail(FailureForErrno(FileStep::Writing, errno),
+             AtStep(where_, location::kSyncDirectoryStep));
     const bool synced = Synced(dir);
     const int err = errno;
     close(dir);

@@ -1,10 +1,10 @@
-#include "pending_file.h"
-
 #include <signal.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
+
+#include "pending_file.h"
 
 namespace amendo::platform {
 

@@ -21,7 +21,8 @@ using testsupport::WriteFileBytes;
 
 const std::string kInput = "box 1\r\nbox 2\r\nbox 3\r\nbox 4\r\n#define  ic_WIDTH   8\r\n};";
 // The comment pass of kInput for the output name OUT.H.
-const std::string kCommentPass = "// ut.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n";
+const std::string kCommentPass =
+    "// ut.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n";
 
 // The address in a report: four upper-case hex digits, a colon, four more.
 bool IsAddress(const std::string& text) {
@@ -182,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "File already open",
                     "",
                     {{"in.h", kInput},
-                     {kTemporaryName,
-                      "// 4327643.837\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n"}},
+                     {kTemporaryName, "// 4327643.837\r\n" + kCommentLines2To4CrLf +
+                                          "#define  ic_WIDTH   8\r\n};\r\n"}},
                     {}},
         FailureCase{"TemporaryNameTakenByADirectory",
                     [](ScratchDir& dir) {
@@ -195,15 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {{"in.h", kInput}},
                     {"out.h"}},
-        FailureCase{
-            "MissingOutputDirectory",
-            WithInput,
-            {"in.h", "nodir/out.h"},
-            "Path not found",
-            "",
-            {{"in.h", kInput},
-             {kTemporaryName, "// odir/out.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n"}},
-            {}},
+        FailureCase{"MissingOutputDirectory",
+                    WithInput,
+                    {"in.h", "nodir/out.h"},
+                    "Path not found",
+                    "",
+                    {{"in.h", kInput},
+                     {kTemporaryName, "// odir/out.h\r\n" + kCommentLines2To4CrLf +
+                                          "#define  ic_WIDTH   8\r\n};\r\n"}},
+                    {}},
         FailureCase{"OutputIsADirectory",
                     [](ScratchDir& dir) {
                         WithInput(dir);
@@ -214,15 +215,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {{"in.h", kInput}, {kTemporaryName, kCommentPass}},
                     {}},
-        FailureCase{
-            "OutputOnAFullDevice",
-            WithInput,
-            {"in.h", "/dev/full"},
-            "Device I/O error",
-            "",
-            {{"in.h", kInput},
-             {kTemporaryName, "// dev/full\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n"}},
-            {}},
+        FailureCase{"OutputOnAFullDevice",
+                    WithInput,
+                    {"in.h", "/dev/full"},
+                    "Device I/O error",
+                    "",
+                    {{"in.h", kInput},
+                     {kTemporaryName, "// dev/full\r\n" + kCommentLines2To4CrLf +
+                                          "#define  ic_WIDTH   8\r\n};\r\n"}},
+                    {}},
         FailureCase{"TwoCharacterInputName",
                     [](ScratchDir& dir) { WriteFileBytes(dir / "ab", kInput); },
                     {"ab", "out.h"},
@@ -236,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Illegal function call",
                     kShortBanner + FileNameLines("A", "A"),
                     {{"a", kInput},
-                     {kTemporaryName, "// \r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n"}},
+                     {kTemporaryName,
+                      "// \r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n"}},
                     {}}),
     [](const auto& info) { return info.param.label; });
 
@@ -304,18 +306,24 @@ TEST_P(DiskFullTest, LeavesTheOutputUntouched) {
     EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, DiskFullTest,
-    ::testing::Values(
-        DiskFullCase{.label = "DuringCommentPass", .output = "ax2.h", .oldOutput = "",
-                     .inRepairPass = false},
-        DiskFullCase{.label = "DuringRepairPassNewOutput", .output = "ax2.h", .oldOutput = "",
-                     .inRepairPass = true},
-        DiskFullCase{.label = "DuringRepairPassOldOutput", .output = "ax2.h",
-                     .oldOutput = "old header\r\n", .inRepairPass = true},
-        DiskFullCase{.label = "DuringRepairPassInPlace", .output = "ax.h", .oldOutput = "",
-                     .inRepairPass = true}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Limits, DiskFullTest,
+                         ::testing::Values(DiskFullCase{.label = "DuringCommentPass",
+                                                        .output = "ax2.h",
+                                                        .oldOutput = "",
+                                                        .inRepairPass = false},
+                                           DiskFullCase{.label = "DuringRepairPassNewOutput",
+                                                        .output = "ax2.h",
+                                                        .oldOutput = "",
+                                                        .inRepairPass = true},
+                                           DiskFullCase{.label = "DuringRepairPassOldOutput",
+                                                        .output = "ax2.h",
+                                                        .oldOutput = "old header\r\n",
+                                                        .inRepairPass = true},
+                                           DiskFullCase{.label = "DuringRepairPassInPlace",
+                                                        .output = "ax.h",
+                                                        .oldOutput = "",
+                                                        .inRepairPass = true}),
+                         [](const auto& info) { return info.param.label; });
 
 TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
     ScratchDir dir;

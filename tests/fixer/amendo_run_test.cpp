@@ -102,21 +102,138 @@ TEST_P(LumicastHeaderTest, RewritesAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, LumicastHeaderTest,
     ::testing::Values(
-        LumicastCase{.label = "InPlace", .madeAs = "pic.h", .args = {"pic.h"}, .stdinBytes = "", .exitStatus = 0, .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole, .rewritten = "pic.h", .edits = kPicEdits},
-        LumicastCase{.label = "TwoNamesSilently", .madeAs = "pic.h", .args = {"pic.h", "new.h"}, .stdinBytes = "", .exitStatus = 0, .console = kNecConsole, .rewritten = "new.h", .edits = kNecEdits},
-        LumicastCase{.label = "MixedCaseOnDisk", .madeAs = "Pic.H", .args = {"pic.h"}, .stdinBytes = "", .exitStatus = 0, .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole, .rewritten = "Pic.H", .edits = kPicEdits, .absent = {"pic.h", "PIC.H"}},
-        LumicastCase{.label = "MixedCaseOnCommandLine", .madeAs = "pic.h", .args = {"PiC.h"}, .stdinBytes = "", .exitStatus = 0, .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole, .rewritten = "pic.h", .edits = kPicEdits, .absent = {"PiC.h", "PIC.H"}},
-        LumicastCase{.label = "UpperCaseIdentifiersNotRepaired", .madeAs = "PIC.H", .args = {"PIC.H"}, .stdinBytes = "", .exitStatus = 0, .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + "// pic.h\n", .rewritten = "PIC.H", .edits = {{1, "// pic.h"}}},
-        LumicastCase{.label = "BackslashNameRepairsOnlyLineOne", .madeAs = "gfx\\pic.h", .args = {"gfx\\pic.h"}, .stdinBytes = "", .exitStatus = 0, .console = kShortBanner + FileNameLines("GFX\\PIC.H", "GFX\\PIC.H") + "// gfx\\pic.h\n", .rewritten = "gfx\\pic.h", .edits = {{1, "// gfx\\pic.h"}}},
-        LumicastCase{.label = "SubdirectoryRepairsOnlyLineOne", .madeAs = "gfx/pic.h", .args = {"gfx/PIC.H", "gfx/pic.h"}, .stdinBytes = "", .exitStatus = 0, .console = "// gfx/pic.h\n", .rewritten = "gfx/pic.h", .edits = {{1, "// gfx/pic.h"}}, .absent = {"GFX"}},
-        LumicastCase{.label = "ThreeCharacterNameHasNoKey", .madeAs = "a.h", .args = {"a.h"}, .stdinBytes = "", .exitStatus = 0, .console = kShortBanner + FileNameLines("A.H", "A.H"), .rewritten = "a.h", .edits = {{1, "// .h"}}},
-        LumicastCase{.label = "ThreeWordsAnsweredY", .madeAs = "pic.h", .args = {"pic.h", "new.h", "x"}, .stdinBytes = "y", .exitStatus = 0, .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") + kNecConsole, .rewritten = "new.h", .edits = kNecEdits},
-        LumicastCase{.label = "FourWordsAskLikeThree", .madeAs = "pic.h", .args = {"pic.h", "new.h", "x", "more"}, .stdinBytes = "Y", .exitStatus = 0, .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") + kNecConsole, .rewritten = "new.h", .edits = kNecEdits},
-        LumicastCase{.label = "OtherKeysAndLineEndAskAgain", .madeAs = "pic.h", .args = {"pic.h", "new.h", "x"}, .stdinBytes = "q\ny", .exitStatus = 0, .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") + kPleaseType + kPleaseType + kNecConsole, .rewritten = "new.h", .edits = kNecEdits},
-        LumicastCase{.label = "AnswerNLeavesEverything", .madeAs = "pic.h", .args = {"pic.h", "new.h", "x"}, .stdinBytes = "n", .exitStatus = 0, .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"), .rewritten = "", .edits = {}, .absent = {"new.h"}},
-        LumicastCase{.label = "InputEndsBeforeAnAnswer", .madeAs = "pic.h", .args = {"pic.h", "new.h", "x"}, .stdinBytes = "", .exitStatus = 1, .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"), .rewritten = "", .edits = {}, .absent = {"new.h"}},
-        LumicastCase{.label = "EmptyMiddleWordAsksToOverwriteTheInput", .madeAs = "pic.h", .args = {"pic.h  new.h"}, .stdinBytes = "N", .exitStatus = 0, .console = kFullBanner + FileNameLines("PIC.H", "PIC.H") + Warning("PIC.H"), .rewritten = "", .edits = {}, .absent = {"new.h"}},
-        LumicastCase{.label = "EmptyMiddleWordRewritesInPlace", .madeAs = "pic.h", .args = {"pic.h", "", "new.h"}, .stdinBytes = "y", .exitStatus = 0, .console = kFullBanner + FileNameLines("PIC.H", "PIC.H") + Warning("PIC.H") + kPicConsole, .rewritten = "pic.h", .edits = kPicEdits, .absent = {"new.h"}}),
+        LumicastCase{.label = "InPlace",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
+                     .rewritten = "pic.h",
+                     .edits = kPicEdits},
+        LumicastCase{.label = "TwoNamesSilently",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kNecConsole,
+                     .rewritten = "new.h",
+                     .edits = kNecEdits},
+        LumicastCase{.label = "MixedCaseOnDisk",
+                     .madeAs = "Pic.H",
+                     .args = {"pic.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
+                     .rewritten = "Pic.H",
+                     .edits = kPicEdits,
+                     .absent = {"pic.h", "PIC.H"}},
+        LumicastCase{.label = "MixedCaseOnCommandLine",
+                     .madeAs = "pic.h",
+                     .args = {"PiC.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
+                     .rewritten = "pic.h",
+                     .edits = kPicEdits,
+                     .absent = {"PiC.h", "PIC.H"}},
+        LumicastCase{.label = "UpperCaseIdentifiersNotRepaired",
+                     .madeAs = "PIC.H",
+                     .args = {"PIC.H"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + "// pic.h\n",
+                     .rewritten = "PIC.H",
+                     .edits = {{1, "// pic.h"}}},
+        LumicastCase{
+            .label = "BackslashNameRepairsOnlyLineOne",
+            .madeAs = "gfx\\pic.h",
+            .args = {"gfx\\pic.h"},
+            .stdinBytes = "",
+            .exitStatus = 0,
+            .console = kShortBanner + FileNameLines("GFX\\PIC.H", "GFX\\PIC.H") + "// gfx\\pic.h\n",
+            .rewritten = "gfx\\pic.h",
+            .edits = {{1, "// gfx\\pic.h"}}},
+        LumicastCase{.label = "SubdirectoryRepairsOnlyLineOne",
+                     .madeAs = "gfx/pic.h",
+                     .args = {"gfx/PIC.H", "gfx/pic.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = "// gfx/pic.h\n",
+                     .rewritten = "gfx/pic.h",
+                     .edits = {{1, "// gfx/pic.h"}},
+                     .absent = {"GFX"}},
+        LumicastCase{.label = "ThreeCharacterNameHasNoKey",
+                     .madeAs = "a.h",
+                     .args = {"a.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("A.H", "A.H"),
+                     .rewritten = "a.h",
+                     .edits = {{1, "// .h"}}},
+        LumicastCase{.label = "ThreeWordsAnsweredY",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x"},
+                     .stdinBytes = "y",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") +
+                                kNecConsole,
+                     .rewritten = "new.h",
+                     .edits = kNecEdits},
+        LumicastCase{.label = "FourWordsAskLikeThree",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x", "more"},
+                     .stdinBytes = "Y",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") +
+                                kNecConsole,
+                     .rewritten = "new.h",
+                     .edits = kNecEdits},
+        LumicastCase{.label = "OtherKeysAndLineEndAskAgain",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x"},
+                     .stdinBytes = "q\ny",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") +
+                                kPleaseType + kPleaseType + kNecConsole,
+                     .rewritten = "new.h",
+                     .edits = kNecEdits},
+        LumicastCase{.label = "AnswerNLeavesEverything",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x"},
+                     .stdinBytes = "n",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"),
+                     .rewritten = "",
+                     .edits = {},
+                     .absent = {"new.h"}},
+        LumicastCase{.label = "InputEndsBeforeAnAnswer",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x"},
+                     .stdinBytes = "",
+                     .exitStatus = 1,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"),
+                     .rewritten = "",
+                     .edits = {},
+                     .absent = {"new.h"}},
+        LumicastCase{.label = "EmptyMiddleWordAsksToOverwriteTheInput",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h  new.h"},
+                     .stdinBytes = "N",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "PIC.H") + Warning("PIC.H"),
+                     .rewritten = "",
+                     .edits = {},
+                     .absent = {"new.h"}},
+        LumicastCase{.label = "EmptyMiddleWordRewritesInPlace",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "", "new.h"},
+                     .stdinBytes = "y",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "PIC.H") + Warning("PIC.H") +
+                                kPicConsole,
+                     .rewritten = "pic.h",
+                     .edits = kPicEdits,
+                     .absent = {"new.h"}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(LumicastHeaderTest, EveryLineOfALargeHeaderSurvives) {
@@ -165,7 +282,6 @@ TEST_P(HandMadeFileTest, RewritesByTheLineRules) {
     EXPECT_FALSE(FileExists(dir / kTemporaryName));
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Files, HandMadeFileTest,
     ::testing::Values(
@@ -183,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"in.h", "1\r\n2\r\n3\r\n4\r\na\n\rb\r\rc\r\r\nd"}},
                   {"in.h", "out.h"},
                   "",
-                  {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf + "a\r\n\r\nb\r\n\r\nc\r\n\r\nd\r\n"}}},
+                  {{"out.h",
+                    "// ut.h\r\n" + kCommentLines2To4CrLf + "a\r\n\r\nb\r\n\r\nc\r\n\r\nd\r\n"}}},
         BytesCase{"NulVanishesAndCtrlZEnds",
                   {{"in.h", "1\r\n2\r\n3\r\n4\r\nab\0c\r\nd\x1a junk\r\n"s}},
                   {"in.h", "out.h"},
@@ -218,20 +335,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"pic.h", "1\r\n2\r\n3\r\n4\r\nic basicData icData icData\r\n"}},
                   {"pic.h", "pic.h"},
                   "// pic.h\nic basicData picData icData\n",
-                  {{"pic.h", "// pic.h\r\n" + kCommentLines2To4CrLf +
-                                 "ic basicData picData icData\r\n"}}},
-        BytesCase{"ControlBytesReachAPipeUnchanged",
-                  {{"pic.h", "1\r\n2\r\n3\r\n4\r\n\x1b[2J icData\x01\x7f\t\r\n"}},
-                  {"pic.h"},
-                  kShortBanner + FileNameLines("PIC.H", "PIC.H") +
-                      "// pic.h\n\x1b[2J picData\x01\x7f\t\n",
-                  {{"pic.h", "// pic.h\r\n" + kCommentLines2To4CrLf +
-                                 "\x1b[2J picData\x01\x7f\t\r\n"}}},
-        BytesCase{"ExistingTemporaryFileIsReplacedAndDeleted",
-                  {{"in.h", "1\r\n2\r\n3\r\n4\r\n"}, {"54327643.837", "stale data\r\n"}},
-                  {"in.h", "out.h"},
-                  "",
-                  {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf}, {"in.h", "1\r\n2\r\n3\r\n4\r\n"}}}),
+                  {{"pic.h",
+                    "// pic.h\r\n" + kCommentLines2To4CrLf + "ic basicData picData icData\r\n"}}},
+        BytesCase{
+            "ControlBytesReachAPipeUnchanged",
+            {{"pic.h", "1\r\n2\r\n3\r\n4\r\n\x1b[2J icData\x01\x7f\t\r\n"}},
+            {"pic.h"},
+            kShortBanner + FileNameLines("PIC.H", "PIC.H") +
+                "// pic.h\n\x1b[2J picData\x01\x7f\t\n",
+            {{"pic.h", "// pic.h\r\n" + kCommentLines2To4CrLf + "\x1b[2J picData\x01\x7f\t\r\n"}}},
+        BytesCase{
+            "ExistingTemporaryFileIsReplacedAndDeleted",
+            {{"in.h", "1\r\n2\r\n3\r\n4\r\n"}, {"54327643.837", "stale data\r\n"}},
+            {"in.h", "out.h"},
+            "",
+            {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf}, {"in.h", "1\r\n2\r\n3\r\n4\r\n"}}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(TemporaryFileTest, LinkInItsPlaceIsRemovedNotWrittenThrough) {
@@ -265,11 +383,11 @@ TEST_P(NoWordsTest, ShowsTheBannerAndTouchesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, NoWordsTest,
-    ::testing::Values(NoWordsCase{"NoArguments", {}}, NoWordsCase{"OnlyBlanks", {"   "}},
-                      NoWordsCase{"EmptyArgument", {""}}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Commands, NoWordsTest,
+                         ::testing::Values(NoWordsCase{"NoArguments", {}},
+                                           NoWordsCase{"OnlyBlanks", {"   "}},
+                                           NoWordsCase{"EmptyArgument", {""}}),
+                         [](const auto& info) { return info.param.label; });
 
 // Names through lumicast, then amendo in place and into new.h: the result
 // compiles, names exactly the identifiers the repair gives, keeps every pixel
@@ -347,8 +465,7 @@ TEST_P(NameTableTest, IntoNewFile) {
     EXPECT_TRUE(ReadFileBytes(dir / "new.h") == once);
     // And in place on the result, as a build that runs amendo twice does.
     ASSERT_EQ(RunAmendo(dir.path(), {"new.h"}).exitStatus, 0);
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "new.h")),
-              Expected(original, "// new.h", c.newStem));
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "new.h")), Expected(original, "// new.h", c.newStem));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,15 +481,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{.name = "gfx/pic.h", .inPlaceStem = "pic", .newStem = "pic"}),
     [](const auto& info) {
         std::string label;
-        for (char ch : info.param.name) label += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        for (char ch : info.param.name)
+            label += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return label;
     });
 
 // Absolute paths in build systems are often longer than 100 characters.
 TEST(LongCommandTextTest, SecondWordOfALongTextIsTheOutput) {
     ScratchDir dir;
-    const std::string deep = "a-directory-name-long-enough-to-push-the-command-text-well-past-"
-                             "one-hundred-and-fifty-characters";
+    const std::string deep =
+        "a-directory-name-long-enough-to-push-the-command-text-well-past-"
+        "one-hundred-and-fifty-characters";
     ASSERT_EQ(mkdir((dir / deep).c_str(), 0755), 0);
     WriteFileBytes(dir / "pic.h", "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   8\r\n");
     const std::string output = dir / (deep + "/out.h");
@@ -452,11 +571,11 @@ TEST_P(InformationTest, PrintsAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, InformationTest,
-    ::testing::Values(InformationCase{.label = "Version", .args = {"--version"},
-                                      .shown = "amendo 1.0.0\n"},
-                      InformationCase{.label = "VersionAfterBlanks", .args = {"  --version"},
-                                      .shown = "amendo 1.0.0\n"},
-                      InformationCase{.label = "Help", .args = {"--help"}, .shown = ""}),
+    ::testing::Values(
+        InformationCase{.label = "Version", .args = {"--version"}, .shown = "amendo 1.0.0\n"},
+        InformationCase{
+            .label = "VersionAfterBlanks", .args = {"  --version"}, .shown = "amendo 1.0.0\n"},
+        InformationCase{.label = "Help", .args = {"--help"}, .shown = ""}),
     [](const auto& info) { return info.param.label; });
 
 TEST(InformationTest, OptionWithMoreWordsIsAName) {

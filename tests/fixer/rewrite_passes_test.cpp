@@ -12,7 +12,6 @@ namespace {
 
 using namespace std::string_literals;
 
-
 std::string CommentPass(const std::string& input, const std::string& outputName) {
     MemorySource source(input);
     LineReader reader(source);
@@ -42,8 +41,9 @@ TEST_P(CommentPassTest, ReplacesLinesOneToFourAndCopiesTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, CommentPassTest,
     ::testing::Values(
-        CommentPassCase{"BoxCommentReplaced", "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   5\r\n};",
-                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "#define  ic_WIDTH   5\r\n};\r\n"},
+        CommentPassCase{
+            "BoxCommentReplaced", "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   5\r\n};",
+            "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "#define  ic_WIDTH   5\r\n};\r\n"},
         CommentPassCase{"ThreeLinesGiveThreeCommentLines", "1\r\n2\r\n3",
                         "// ic.h\r\n// by Velmar's LUMICAST program\r\n//\r\n"},
         CommentPassCase{"OneLine", "only", "// ic.h\r\n"},
