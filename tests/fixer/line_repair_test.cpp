@@ -27,11 +27,14 @@ TEST_P(SearchKeyTest, DropsFirstAndLastTwoCharactersAndLowerCases) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SearchKeyTest,
-                         ::testing::Values(KeyCase{"PIC.H", "ic"}, KeyCase{"NEW.H", "ew"},
-                                           KeyCase{"GFX\\PIC.H", "fx\\pic"},
-                                           KeyCase{"GFX/PIC.H", "fx/pic"}, KeyCase{"AX.H", "x"},
-                                           KeyCase{"A.H", ""}, KeyCase{"ABC", ""},
-                                           KeyCase{"Q1Z.H", "1z"}));
+                         ::testing::Values(KeyCase{.inputName = "PIC.H", .key = "ic"},
+                                           KeyCase{.inputName = "NEW.H", .key = "ew"},
+                                           KeyCase{.inputName = "GFX\\PIC.H", .key = "fx\\pic"},
+                                           KeyCase{.inputName = "GFX/PIC.H", .key = "fx/pic"},
+                                           KeyCase{.inputName = "AX.H", .key = "x"},
+                                           KeyCase{.inputName = "A.H", .key = ""},
+                                           KeyCase{.inputName = "ABC", .key = ""},
+                                           KeyCase{.inputName = "Q1Z.H", .key = "1z"}));
 
 class ShortInputNameTest : public ::testing::TestWithParam<std::string> {};
 
@@ -293,12 +296,16 @@ TEST_P(CommentLineTest, ReplacesTheBoxComment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommentLineTest,
-    ::testing::Values(CommentCase{1, "PIC.H", "// ic.h"}, CommentCase{1, "NEW.H", "// ew.h"},
-                      CommentCase{1, "GFX\\PIC.H", "// fx\\pic.h"}, CommentCase{1, "A", "// "},
-                      CommentCase{2, "PIC.H", "// by Velmar's LUMICAST program"},
-                      CommentCase{3, "PIC.H", "//"},
-                      CommentCase{4, "PIC.H",
-                                  "// slightly modified by The Copper Newt's AMENDO program :)"}));
+    ::testing::Values(
+        CommentCase{.n = 1, .outputName = "PIC.H", .line = "// ic.h"},
+        CommentCase{.n = 1, .outputName = "NEW.H", .line = "// ew.h"},
+        CommentCase{.n = 1, .outputName = "GFX\\PIC.H", .line = "// fx\\pic.h"},
+        CommentCase{.n = 1, .outputName = "A", .line = "// "},
+        CommentCase{.n = 2, .outputName = "PIC.H", .line = "// by Velmar's LUMICAST program"},
+        CommentCase{.n = 3, .outputName = "PIC.H", .line = "//"},
+        CommentCase{.n = 4,
+                    .outputName = "PIC.H",
+                    .line = "// slightly modified by The Copper Newt's AMENDO program :)"}));
 
 }  // namespace
 }  // namespace amendo

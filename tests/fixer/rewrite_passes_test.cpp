@@ -41,24 +41,34 @@ TEST_P(CommentPassTest, ReplacesLinesOneToFourAndCopiesTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, CommentPassTest,
     ::testing::Values(
+        CommentPassCase{.label = "BoxCommentReplaced",
+                        .input = "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   5\r\n};",
+                        .temporary = "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf +
+                                     "#define  ic_WIDTH   5\r\n};\r\n"},
+        CommentPassCase{.label = "ThreeLinesGiveThreeCommentLines",
+                        .input = "1\r\n2\r\n3",
+                        .temporary = "// ic.h\r\n// by Velmar's LUMICAST program\r\n//\r\n"},
+        CommentPassCase{.label = "OneLine", .input = "only", .temporary = "// ic.h\r\n"},
         CommentPassCase{
-            "BoxCommentReplaced", "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   5\r\n};",
-            "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "#define  ic_WIDTH   5\r\n};\r\n"},
-        CommentPassCase{"ThreeLinesGiveThreeCommentLines", "1\r\n2\r\n3",
-                        "// ic.h\r\n// by Velmar's LUMICAST program\r\n//\r\n"},
-        CommentPassCase{"OneLine", "only", "// ic.h\r\n"},
-        CommentPassCase{"LfOnlyFileKeepsEveryLine", "a\nb\nc\nd\ne\nf\n",
-                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "e\r\nf\r\n"},
-        CommentPassCase{"CrOnlyFileKeepsEveryLine", "a\rb\rc\rd\re\rf\r",
-                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "e\r\nf\r\n"},
-        CommentPassCase{"MixedLineEndsKeepEveryLine", "a\r\nb\nc\rd\n\re\r\0\nf"s,
-                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "\r\ne\r\nf\r\n"},
-        CommentPassCase{"NothingAfterCtrlZ",
-                        "1\r\n2\r\n3\r\n4\r\n5\x1a"
-                        "6\r\n",
-                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "5\r\n"},
-        CommentPassCase{"FinalLfBecomesCrLf", "1\r\n2\r\n3\r\n4\r\ntext\n",
-                        "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "text\r\n"}),
+            .label = "LfOnlyFileKeepsEveryLine",
+            .input = "a\nb\nc\nd\ne\nf\n",
+            .temporary = "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "e\r\nf\r\n"},
+        CommentPassCase{
+            .label = "CrOnlyFileKeepsEveryLine",
+            .input = "a\rb\rc\rd\re\rf\r",
+            .temporary = "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "e\r\nf\r\n"},
+        CommentPassCase{
+            .label = "MixedLineEndsKeepEveryLine",
+            .input = "a\r\nb\nc\rd\n\re\r\0\nf"s,
+            .temporary = "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "\r\ne\r\nf\r\n"},
+        CommentPassCase{.label = "NothingAfterCtrlZ",
+                        .input = "1\r\n2\r\n3\r\n4\r\n5\x1a"
+                                 "6\r\n",
+                        .temporary = "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "5\r\n"},
+        CommentPassCase{
+            .label = "FinalLfBecomesCrLf",
+            .input = "1\r\n2\r\n3\r\n4\r\ntext\n",
+            .temporary = "// ic.h\r\n" + amendo_test::kCommentLines2To4CrLf + "text\r\n"}),
     [](const auto& info) { return info.param.label; });
 
 TEST(CommentPassTest, EveryLineOfALongInputArrives) {
@@ -120,19 +130,34 @@ const std::string kSmallTemporary =
 INSTANTIATE_TEST_SUITE_P(
     Names, RepairPassTest,
     ::testing::Values(
-        RepairPassCase{"SameName", "PIC.H", "PIC.H", kSmallTemporary,
-                       "// pic.h\r\n// ic_WIDTH\r\n// icData\r\n// icPalette\r\n"
-                       "#define  pic_WIDTH   2\r\n\r\nconst u16 picData[] = {\r\n"
-                       "                    0x0201,};\r\n",
-                       "// pic.h\n#define  pic_WIDTH   2\nconst u16 picData[] = {\n"},
-        RepairPassCase{"KeyFromInputPrefixFromOutput", "PIC.H", "NEW.H", kSmallTemporary,
-                       "// nec.h\r\n// ic_WIDTH\r\n// icData\r\n// icPalette\r\n"
-                       "#define  nec_WIDTH   2\r\n\r\nconst u16 necData[] = {\r\n"
-                       "                    0x0201,};\r\n",
-                       "// nec.h\n#define  nec_WIDTH   2\nconst u16 necData[] = {\n"},
-        RepairPassCase{"EmptyKeyRepairsNothing", "A.H", "A.H", kSmallTemporary,
-                       kSmallTemporary + "\r\n", ""},
-        RepairPassCase{"LfCrIsTwoLineEnds", "A.H", "A.H", "text\n\r\n", "text\r\n\r\n", ""}),
+        RepairPassCase{.label = "SameName",
+                       .inputName = "PIC.H",
+                       .outputName = "PIC.H",
+                       .temporary = kSmallTemporary,
+                       .output = "// pic.h\r\n// ic_WIDTH\r\n// icData\r\n// icPalette\r\n"
+                                 "#define  pic_WIDTH   2\r\n\r\nconst u16 picData[] = {\r\n"
+                                 "                    0x0201,};\r\n",
+                       .console = "// pic.h\n#define  pic_WIDTH   2\nconst u16 picData[] = {\n"},
+        RepairPassCase{.label = "KeyFromInputPrefixFromOutput",
+                       .inputName = "PIC.H",
+                       .outputName = "NEW.H",
+                       .temporary = kSmallTemporary,
+                       .output = "// nec.h\r\n// ic_WIDTH\r\n// icData\r\n// icPalette\r\n"
+                                 "#define  nec_WIDTH   2\r\n\r\nconst u16 necData[] = {\r\n"
+                                 "                    0x0201,};\r\n",
+                       .console = "// nec.h\n#define  nec_WIDTH   2\nconst u16 necData[] = {\n"},
+        RepairPassCase{.label = "EmptyKeyRepairsNothing",
+                       .inputName = "A.H",
+                       .outputName = "A.H",
+                       .temporary = kSmallTemporary,
+                       .output = kSmallTemporary + "\r\n",
+                       .console = ""},
+        RepairPassCase{.label = "LfCrIsTwoLineEnds",
+                       .inputName = "A.H",
+                       .outputName = "A.H",
+                       .temporary = "text\n\r\n",
+                       .output = "text\r\n\r\n",
+                       .console = ""}),
     [](const auto& info) { return info.param.label; });
 
 TEST(ShownOnTerminalTest, ControlBytesBecomeVisible) {
