@@ -389,4 +389,32 @@ TEST(AccessTest, WritableOutputInAReadOnlyDirectoryIsWrittenInPlace) {
     EXPECT_EQ(LeftoverNewFiles(dir / "ro"), std::vector<std::string>{});
 }
 
+// In a sticky directory (like /tmp) an ordinary user may write another
+// user's writable file, but not rename over it: the rename fails, is
+// reported, and the output stays as it was.
+TEST(AccessTest, RefusedRenameIsReportedAndLeavesTheOutput) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the output another owner";
+    ScratchDir dir;
+    WriteFileBytes(dir / "in.h", kInput);
+    WriteFileBytes(dir / "out.h", "old\r\n");
+    chmod((dir / "out.h").c_str(), 0666);
+    chmod((dir / "in.h").c_str(), 0644);
+    chmod(dir.path().c_str(), 01777);
+    testsupport::ProgramRun run;
+    run.program = testsupport::BuiltProgram("amendo");
+    run.args = {"in.h", "out.h"};
+    run.workDir = dir.path();
+    if (!AsOrdinaryUser(run)) GTEST_SKIP() << "needs setpriv when run as root";
+    testsupport::ProgramResult result = testsupport::RunProgram(run);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(EndsWithReport(result.out, "Path/File access error")) << result.out << result.err;
+    EXPECT_EQ(ReadFileBytes(dir / "out.h"), "old\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / kTemporaryName), kCommentPass);
+    EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
+    const std::string renaming = AddressIn(result.out);
+    WriteFileBytes(dir / "in2.h", kInput);
+    const std::string opening = AddressIn(RunAmendo(dir.path(), {"in2.h", "nodir/out.h"}).out);
+    EXPECT_NE(renaming, opening) << "the rename has an address of its own";
+}
+
 }  // namespace

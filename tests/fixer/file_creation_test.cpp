@@ -124,6 +124,18 @@ TEST_F(OutputReplacementTest, NewFileGetsTheUsualPermissions) {
     EXPECT_EQ(ModeOf(dir / "out.h"), 0640u);
 }
 
+TEST_F(OutputReplacementTest, OwnerAndGroupAreKeptWhenRunningAsRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+    WriteFileBytes(dir / "out.h", "old");
+    ASSERT_EQ(chown((dir / "out.h").c_str(), 65534, 65534), 0);
+    Replace(dir / "out.h", "new");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "out.h").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(ReadFileBytes(dir / "out.h"), "new");
+}
+
 TEST_F(OutputReplacementTest, OtherHardLinksKeepTheOldContent) {
     WriteFileBytes(dir / "out.h", "old");
     ASSERT_EQ(link((dir / "out.h").c_str(), (dir / "copy.h").c_str()), 0);
