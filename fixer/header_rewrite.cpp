@@ -81,8 +81,7 @@ void RewriteHeader(const FileNames& names, std::ostream& console, ConsoleKind co
     {
         platform::InputFile input(names.input, location::kOpenInput);
         LineReader reader(input);
-        temporary.emplace(kTemporaryFileName, platform::Creation::Afresh, input.identity(),
-                          location::kCreateTemporary);
+        temporary.emplace(kTemporaryFileName, input.identity(), location::kCreateTemporary);
         LineWriter writer(*temporary);
         RunCommentPass(reader, writer, names.output);
         writer.Flush();

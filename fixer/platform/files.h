@@ -61,17 +61,13 @@ class InputFile : public ByteSource {
     ErrorLocation where_;
 };
 
-enum class Creation {
-    Replace,  // emptied when present, created when missing, written through links
-    Afresh,   // whatever entry has the name is removed first and a new file made,
-              // open for reading back as well
-};
-
+// A file made afresh under a name, open for reading back as well (the
+// temporary file): whatever entry has the name is removed first, never
+// written through, and the new file is created exclusively.
 class OutputFile : public ByteSink {
   public:
     // Fails with "File already open" when the name reaches `openAlready`.
-    OutputFile(const std::string& name, Creation creation, FileIdentity openAlready,
-               ErrorLocation where);
+    OutputFile(const std::string& name, FileIdentity openAlready, ErrorLocation where);
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -242,33 +242,24 @@ void InputFile::Close() {
     close(fd);  // nothing was written, so nothing can be lost here
 }
 
-OutputFile::OutputFile(const std::string& name, Creation creation, FileIdentity openAlready,
-                       ErrorLocation where)
+OutputFile::OutputFile(const std::string& name, FileIdentity openAlready, ErrorLocation where)
     : where_(where) {
     CheckName(name, where);
-    std::string target = name;
     struct stat st;
     int fd = -1;
-    if (creation == Creation::Afresh) {
-        // Another run in the same directory may create the name between the
-        // removal and the creation; then the removal is simply done again.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (lstat(name.c_str(), &st) == 0) {
-                if (IdentityOf(st) == openAlready) Fail(FailureKind::FileAlreadyOpen, where);
-                // Never write through whatever is there: a link could point anywhere.
-                if (unlink(name.c_str()) != 0 && errno != ENOENT)
-                    Fail(FailureForOpen(FileStep::OpenForWriting, errno, name), where);
-            }
-            fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0 || errno != EEXIST) break;
+    // Another run in the same directory may create the name between the
+    // removal and the creation; then the removal is simply done again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (lstat(name.c_str(), &st) == 0) {
+            if (IdentityOf(st) == openAlready) Fail(FailureKind::FileAlreadyOpen, where);
+            // Never write through whatever is there: a link could point anywhere.
+            if (unlink(name.c_str()) != 0 && errno != ENOENT)
+                Fail(FailureForOpen(FileStep::OpenForWriting, errno, name), where);
         }
-    } else {
-        target = ResolveName(name);
-        if (stat(target.c_str(), &st) == 0 && IdentityOf(st) == openAlready)
-            Fail(FailureKind::FileAlreadyOpen, where);
-        fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) break;
     }
-    if (fd < 0) Fail(FailureForOpen(FileStep::OpenForWriting, errno, target), where);
+    if (fd < 0) Fail(FailureForOpen(FileStep::OpenForWriting, errno, name), where);
     handle_ = fd;
     if (fstat(fd, &st) != 0) Fail(FailureForErrno(FileStep::OpenForWriting, errno), where);
     onDevice_ = !S_ISREG(st.st_mode);

@@ -72,7 +72,7 @@ TEST_F(TemporaryCreationTest, LinkAppearingAfterTheRemovalIsNotWrittenThrough) {
         ASSERT_EQ(symlink((dir / "victim").c_str(), name.c_str()), 0);
     };
     {
-        OutputFile temporary(name, Creation::Afresh, {}, kSomewhere);
+        OutputFile temporary(name, {}, kSomewhere);
         Write(temporary, "mine");
         temporary.Close();
     }
@@ -89,7 +89,7 @@ TEST_F(TemporaryCreationTest, FileAppearingAfterTheRemovalIsNotEmptied) {
         ASSERT_EQ(link((dir / "other run").c_str(), name.c_str()), 0);
     };
     {
-        OutputFile temporary(name, Creation::Afresh, {}, kSomewhere);
+        OutputFile temporary(name, {}, kSomewhere);
         Write(temporary, "mine");
         temporary.Close();
     }

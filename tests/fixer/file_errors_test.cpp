@@ -118,12 +118,12 @@ FailureKind OpeningFailure(const std::function<void()>& open) {
 TEST(OpeningNamesTest, EmptyAndWildcardNamesFailBeforeTheFileSystemIsAsked) {
     EXPECT_EQ(OpeningFailure([] { InputFile("", {0, 0}); }), FailureKind::BadFileNameOrNumber);
     EXPECT_EQ(OpeningFailure([] {
-                  OutputFile("", Creation::Replace, {}, {0, 0});
+                  OutputReplacement("", {}, {0, 0});
               }),
               FailureKind::BadFileNameOrNumber);
     EXPECT_EQ(OpeningFailure([] { InputFile("p*.h", {0, 0}); }), FailureKind::BadFileName);
     EXPECT_EQ(OpeningFailure([] {
-                  OutputFile("p?.h", Creation::Replace, {}, {0, 0});
+                  OutputReplacement("p?.h", {}, {0, 0});
               }),
               FailureKind::BadFileName);
 }
