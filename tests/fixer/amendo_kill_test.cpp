@@ -1,13 +1,14 @@
 // amendo ended by a signal at random moments while it rewrites large headers
 // in place, alone and beside other runs in the same directory: afterwards
 // every header holds exactly its old or its complete new content, and after
-// SIGINT or SIGTERM no new file of the replacement is left.
+// SIGINT, SIGTERM or SIGHUP no new file of the replacement is left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <random>
 #include <thread>
@@ -113,12 +114,9 @@ TEST_P(InterruptedAlone, LeavesOldOrNewContent) {
     RecordProperty("new", newCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedAlone, ::testing::Values(SIGKILL, SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGKILL  ? "SIGKILL"
-                                                : info.param == SIGINT ? "SIGINT"
-                                                                       : "SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedAlone,
+                         ::testing::Values(SIGKILL, SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(InterruptedRewrite, BesideOtherRunsLeavesEachHeaderOldOrNew) {
     ScratchDir dir;
