@@ -124,7 +124,7 @@ bool StdoutIsTerminal() {
 }
 
 void PrepareProcessSignals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Handle(sig, EndingSignal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) Handle(sig, EndingSignal);
     Handle(SIGTSTP, StopSignal);
     signal(SIGXFSZ, SIG_IGN);
 }

@@ -22,6 +22,7 @@ sigset_t EndingSignals() {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
     sigaddset(&set, SIGQUIT);
+    sigaddset(&set, SIGPIPE);
     return set;
 }
 

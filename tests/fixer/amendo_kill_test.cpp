@@ -146,4 +146,34 @@ TEST_F(InterruptedRewrite, BesideOtherRunsLeavesEachHeaderOldOrNew) {
     }
 }
 
+// Repaired lines shown into a pipe that nobody reads any more (amendo ... |
+// head) end the run by SIGPIPE in the middle of the repair pass.
+TEST(ClosedPipe, EndsTheRunWithTheHeaderOldAndNoNewFile) {
+    ScratchDir dir;
+    std::string header = "1\r\n2\r\n3\r\n4\r\n";
+    for (int i = 0; i < 20000; ++i) header += "icData, icPalette,\r\n";
+    WriteFileBytes(dir / "pic.h", header);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string program = testsupport::BuiltProgram("amendo");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        close(ends[0]);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        signal(SIGPIPE, SIG_DFL);
+        execl(program.c_str(), program.c_str(), "pic.h", "pic.h", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    close(ends[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "amendo was not ended by a signal";
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"), header);
+    EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
+}
+
 }  // namespace
