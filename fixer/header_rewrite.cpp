@@ -24,12 +24,12 @@ void CheckNameBytes(std::string_view name) {
 
 }  // namespace
 
-void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view shownOutputName) {
+void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view outputName) {
     std::string line;
     for (long n = 1;; ++n) {
         ReadTextLine(input, line);
         if (n <= kCommentLineCount) {
-            WriteTextLine(temporary, CommentLine(static_cast<int>(n), shownOutputName));
+            WriteTextLine(temporary, CommentLine(static_cast<int>(n), outputName));
         } else {
             WriteTextLine(temporary, line);
         }

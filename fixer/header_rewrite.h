@@ -15,7 +15,7 @@ namespace amendo {
 inline constexpr const char* kTemporaryFileName = "54327643.837";
 
 // Copies every line, putting the four comment lines in place of lines 1 to 4.
-void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view shownOutputName);
+void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view outputName);
 
 // How repaired lines are shown. A terminal gets control bytes in a visible
 // form, so a header cannot drive the terminal; a file or pipe gets the bytes
