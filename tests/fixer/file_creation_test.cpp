@@ -3,8 +3,10 @@
 // the output replaced as a whole with its permissions, links and old content
 // handled as a user expects.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,39 @@ extern "C" int unlink(const char* path) {
         hook(path);
     }
     return result;
+}
+
+namespace {
+
+// When set, the next fsync (counting from 1: the file, then its directory) or
+// rename fails with this errno instead of being done.
+struct PlantedFailure {
+    int fsyncNumber = 0;
+    int fsyncErrno = 0;
+    int renameErrno = 0;
+    int fsyncCalls = 0;
+} g_planted;
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    if (g_planted.fsyncErrno != 0 && ++g_planted.fsyncCalls == g_planted.fsyncNumber) {
+        errno = g_planted.fsyncErrno;
+        return -1;
+    }
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    if (g_planted.renameErrno != 0) {
+        errno = g_planted.renameErrno;
+        return -1;
+    }
+    return real(from, to);
 }
 
 namespace amendo::platform {
@@ -213,6 +248,71 @@ TEST_F(OutputReplacementTest, OpenFileIsRefusedBeforeAnythingIsMade) {
     }
     EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
 }
+
+// The steps after the writing, each failing in turn: reported at an address
+// of its own, with the old content kept and the new file removed when the
+// failure comes before the rename, and the new content in place after it.
+struct CommitFailureCase {
+    std::string label;
+    PlantedFailure planted;
+    FailureKind kind;
+    std::uint16_t step;
+    bool newContentInPlace;
+};
+
+void PrintTo(const CommitFailureCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class CommitFailureTest : public ::testing::TestWithParam<CommitFailureCase> {
+  protected:
+    void TearDown() override { g_planted = {}; }
+    ScratchDir dir;
+};
+
+TEST_P(CommitFailureTest, IsReportedAtItsStep) {
+    const CommitFailureCase& c = GetParam();
+    WriteFileBytes(dir / "out.h", "old");
+    try {
+        OutputReplacement replacement(dir / "out.h", {}, location::kOpenOutput);
+        Write(replacement, "new");
+        g_planted = c.planted;
+        replacement.Commit();
+        ADD_FAILURE() << "no failure";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(e.kind(), c.kind);
+        const ErrorLocation expected = location::AtStep(location::kOpenOutput, c.step);
+        EXPECT_EQ(e.where().offset, expected.offset);
+        EXPECT_EQ(e.where().segment, expected.segment);
+    }
+    g_planted = {};
+    EXPECT_EQ(ReadFileBytes(dir / "out.h"), c.newContentInPlace ? "new" : "old");
+    EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CommitFailureTest,
+    ::testing::Values(CommitFailureCase{.label = "SyncingTheFile",
+                                        .planted = {.fsyncNumber = 1, .fsyncErrno = EIO},
+                                        .kind = FailureKind::DeviceIoError,
+                                        .step = location::kSyncStep,
+                                        .newContentInPlace = false},
+                      CommitFailureCase{.label = "SyncingTheFileOnAFullDisk",
+                                        .planted = {.fsyncNumber = 1, .fsyncErrno = ENOSPC},
+                                        .kind = FailureKind::DiskFull,
+                                        .step = location::kSyncStep,
+                                        .newContentInPlace = false},
+                      CommitFailureCase{.label = "Renaming",
+                                        .planted = {.renameErrno = EACCES},
+                                        .kind = FailureKind::PathFileAccessError,
+                                        .step = location::kRenameStep,
+                                        .newContentInPlace = false},
+                      CommitFailureCase{.label = "SyncingTheDirectory",
+                                        .planted = {.fsyncNumber = 2, .fsyncErrno = EIO},
+                                        .kind = FailureKind::DeviceIoError,
+                                        .step = location::kSyncDirectoryStep,
+                                        .newContentInPlace = true}),
+    [](const auto& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace amendo::platform
