@@ -92,8 +92,8 @@ class OutputFile : public ByteSink {
 // six random characters and created exclusively. Commit() syncs the new file,
 // renames it over the old one and syncs the directory, so until the rename the
 // output keeps its old content whatever happens to this run or to others. The
-// new file is removed on every failure and when SIGINT, SIGTERM or SIGHUP end
-// the process. An output that could not be written before fails as it always
+// new file is removed on every failure and when SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT or SIGPIPE end the process. An output that could not be written before fails as it always
 // did, before anything is made. A device, or a file in a directory where no
 // new file can be made, is written directly, as before.
 class OutputReplacement : public ByteSink {

@@ -1,6 +1,6 @@
-// The new file that an ending signal (SIGINT, SIGTERM, SIGHUP, and SIGQUIT or
-// SIGPIPE too) removes before the process ends: one at a time, while it is being written. The
-// console layer's signal handlers call RemovePendingFile.
+// The new file that an ending signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT or
+// SIGPIPE) removes before the process ends: one at a time, while it is being
+// written. The console layer's signal handlers call RemovePendingFile.
 #pragma once
 
 #include <string>
