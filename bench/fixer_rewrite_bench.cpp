@@ -1,6 +1,8 @@
 // Rewriting in place a header of the size a 4096 x 4096 picture gives (about
-// 85 MB, 840,000 lines), and the line reader and repair on their own.
+// 85 MB, 840,000 lines) beside a copy of it synced to disk, and the line
+// reader and repair on their own.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "header_rewrite.h"
 #include "line_repair.h"
@@ -72,7 +75,7 @@ void BM_RewriteInPlace(benchmark::State& state) {
             out.write(header.data(), static_cast<std::streamsize>(header.size()));
         }
         state.ResumeTiming();
-        amendo::RewriteHeader({"pic.h", "pic.h"}, {"PIC.H", "PIC.H"}, console);
+        amendo::RewriteHeader({"pic.h", "pic.h"}, console);
     }
     state.SetBytesProcessed(static_cast<long>(state.iterations()) *
                             static_cast<long>(header.size()));
@@ -80,6 +83,38 @@ void BM_RewriteInPlace(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RewriteInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick for the in-place rewrite, which replaces the header with a
+// new file synced to disk: a copy of the header, synced too (what cp and sync
+// do).
+void BM_CopyAndSyncYardstick(benchmark::State& state) {
+    const std::string& header = BigHeader();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("fixer-bench-copy-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string from = (dir / "pic.h").string();
+    const std::string to = (dir / "copy.h").string();
+    {
+        std::ofstream out(from, std::ios::binary | std::ios::trunc);
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    }
+    std::vector<char> block(1 << 17);
+    for (auto _ : state) {
+        const int in = open(from.c_str(), O_RDONLY);
+        const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ssize_t got;
+        while ((got = read(in, block.data(), block.size())) > 0) {
+            if (write(out, block.data(), static_cast<std::size_t>(got)) != got) break;
+        }
+        fsync(out);
+        close(out);
+        close(in);
+    }
+    state.SetBytesProcessed(static_cast<long>(state.iterations()) *
+                            static_cast<long>(header.size()));
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CopyAndSyncYardstick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadLines(benchmark::State& state) {
     const std::string& header = BigHeader();

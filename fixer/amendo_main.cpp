@@ -7,6 +7,7 @@
 
 #include "command_text.h"
 #include "dialogue.h"
+#include "error_locations.h"
 #include "fatal_error.h"
 #include "header_rewrite.h"
 #include "platform/console.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr int kStatusDone = 0;
 constexpr int kStatusFailed = 1;
 constexpr int kStatusNotEnoughArguments = 2;
-
-constexpr amendo::ErrorLocation kOutOfMemoryLocation{0x1F3A, 0x0F00};
 
 int ReportFatalError(const amendo::FatalError& error) {
     std::cout << amendo::FormatFatalReport(error) << std::flush;
@@ -36,21 +35,31 @@ int main(int argc, char** argv) {
     platform::PrepareProcessSignals();
     std::ios::sync_with_stdio(false);
     if (platform::StdoutIsTerminal()) std::cout << std::unitbuf;
-    platform::ClearScreen(std::cout);
 
     try {
-        const CommandText text =
+        const std::string text =
             TakeCommandText(JoinArguments(std::span<const char* const>(argv + 1, argc - 1)));
-        const CommandWords typedWords = SplitCommandText(text.typed);
-        const FileNames typed = NamesFromWords(typedWords);
-        const FileNames shown = NamesFromWords(SplitCommandText(text.upper));
+        // Asked for by people and scripts: no screen clear, no file touched.
+        switch (RequestIn(text)) {
+            case Request::Help:
+                ShowHelp(std::cout);
+                return kStatusDone;
+            case Request::Version:
+                ShowVersion(std::cout);
+                return kStatusDone;
+            case Request::Rewrite:
+                break;
+        }
+        platform::ClearScreen(std::cout);
+        const CommandWords words = SplitCommandText(text);
+        const FileNames names = NamesFromWords(words);
 
-        switch (ShowOpeningMessages(typedWords.count, shown, std::cout)) {
+        switch (ShowOpeningMessages(words.count, names, std::cout)) {
             case NextStep::EndNotEnoughArguments:
                 return kStatusNotEnoughArguments;
             case NextStep::AskFirst: {
                 platform::RawKeyboard keyboard;
-                switch (AskOverwrite(shown.output, platform::NextKey, std::cout)) {
+                switch (AskOverwrite(UpperCased(names.output), platform::NextKey, std::cout)) {
                     case Answer::GoOn:
                         break;
                     case Answer::Decline:
@@ -63,11 +72,13 @@ int main(int argc, char** argv) {
             case NextStep::Rewrite:
                 break;
         }
-        RewriteHeader(typed, shown, std::cout);
+        RewriteHeader(
+            names, std::cout,
+            platform::StdoutIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe);
         return kStatusDone;
     } catch (const FatalError& error) {
         return ReportFatalError(error);
     } catch (const std::bad_alloc&) {
-        return ReportFatalError(FatalError(FailureKind::Unprintable, kOutOfMemoryLocation));
+        return ReportFatalError(FatalError(FailureKind::Unprintable, location::kOutOfMemory));
     }
 }

@@ -11,34 +11,40 @@ std::string JoinArguments(std::span<const char* const> arguments) {
     return tail;
 }
 
-CommandText TakeCommandText(std::string_view tail) {
+std::string TakeCommandText(std::string_view tail) {
     std::size_t start = 0;
     while (start < tail.size() && tail[start] == ' ') ++start;
     std::size_t end = start;
     while (end < tail.size() && tail[end] != '\r' && tail[end] != '\0') ++end;
+    return std::string(tail.substr(start, end - start));
+}
 
-    CommandText text;
-    text.typed.assign(tail.substr(start, end - start));
-    text.upper = text.typed;
-    for (char& c : text.upper) {
+std::string UpperCased(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    return text;
+    return upper;
+}
+
+Request RequestIn(std::string_view text) {
+    if (text == "--help") return Request::Help;
+    if (text == "--version") return Request::Version;
+    return Request::Rewrite;
 }
 
 CommandWords SplitCommandText(std::string_view text) {
     CommandWords words;
-    std::size_t wordStart = 1;  // positions count from 1
-    const std::size_t length = text.size();
-    for (std::size_t p = 1; p <= kScanLimit && words.count < kMaxWords; ++p) {
-        if (p > length) break;  // past the end nothing ends a word
-        const bool atLast = p == length;
-        if (text[p - 1] != ' ' && !atLast) continue;
+    std::size_t wordStart = 0;
+    for (std::size_t p = 0; p < text.size() && words.count < kMaxWords; ++p) {
+        const bool atLast = p + 1 == text.size();
         if (atLast) {
-            words.slots[words.count++].assign(text.substr(wordStart - 1, p - wordStart + 1));
+            // The last word runs to the end, a final blank included.
+            words.slots[words.count++].assign(text.substr(wordStart));
             break;
         }
-        words.slots[words.count++].assign(text.substr(wordStart - 1, p - wordStart));
+        if (text[p] != ' ') continue;
+        words.slots[words.count++].assign(text.substr(wordStart, p - wordStart));
         wordStart = p + 1;
     }
     return words;

@@ -9,31 +9,34 @@
 
 namespace amendo {
 
-// The command text in two forms of the same length: as typed (what the file
-// system is given) and upper-cased (what is shown and what the rewrite derives
-// its texts from). Blanks sit at the same positions in both, so both split alike.
-struct CommandText {
-    std::string typed;
-    std::string upper;
-};
-
 // The program's arguments joined with single blanks, the way a command tail reads.
 std::string JoinArguments(std::span<const char* const> arguments);
 
-// Skips leading blanks, ends the text at the first CR or NUL and upper-cases a to z.
-CommandText TakeCommandText(std::string_view tail);
+// Skips leading blanks and ends the text at the first CR or NUL. The text stays
+// as typed: the file system gets the names so, and only what is shown is
+// upper-cased.
+std::string TakeCommandText(std::string_view tail);
+
+// a to z become A to Z; every other byte stays.
+std::string UpperCased(std::string_view text);
+
+// What the command text asks for: a rewrite, or one of the two texts that
+// exist for people and scripts asking about the program.
+enum class Request { Rewrite, Help, Version };
+
+// Help or Version only when the text is exactly --help or --version.
+Request RequestIn(std::string_view text);
 
 inline constexpr int kMaxWords = 3;
-inline constexpr std::size_t kScanLimit = 100;
 
 struct CommandWords {
     std::array<std::string, kMaxWords> slots;
     int count = 0;
 };
 
-// Only a blank ends a word, and only within the first 100 positions; a run of
-// blanks yields empty words, and a blank in the last position belongs to the
-// last word.
+// Only a blank ends a word, anywhere in the text; a run of blanks yields empty
+// words, a blank in the last position belongs to the last word, and words
+// after the third are ignored.
 CommandWords SplitCommandText(std::string_view text);
 
 // The two file names: word 1 is the input, word 2 the output (the input when

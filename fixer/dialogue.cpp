@@ -26,14 +26,33 @@ void ShowShortBanner(std::ostream& console) {
 }
 
 void ShowFileNames(const FileNames& names, std::ostream& console) {
-    console << " Input file: " << names.input << "\n"
-            << "Output file: " << names.output << "\n"
+    console << " Input file: " << UpperCased(names.input) << "\n"
+            << "Output file: " << UpperCased(names.output) << "\n"
             << "\n";
 }
 
 }  // namespace
 
-NextStep ShowOpeningMessages(int wordCount, const FileNames& shownNames, std::ostream& console) {
+void ShowHelp(std::ostream& console) {
+    console << "Usage: amendo INPUT.h [OUTPUT.h [ASK]]\n"
+               "Tidies a header written by lumicast or lumitile: the box comment becomes four\n"
+               "// lines, and the first letter the converters drop from the names comes back.\n"
+               "\n"
+               "  amendo INPUT.h                rewrite INPUT.h in place\n"
+               "  amendo INPUT.h OUTPUT.h       write the rewritten INPUT.h to OUTPUT.h\n"
+               "  amendo INPUT.h OUTPUT.h ASK   the same, asking before OUTPUT.h is overwritten\n"
+               "\n"
+               "  amendo --help      show this text\n"
+               "  amendo --version   show the version\n"
+               "\n"
+               "The manual: man amendo\n";
+}
+
+void ShowVersion(std::ostream& console) {
+    console << "amendo " LUMI_VERSION "\n";
+}
+
+NextStep ShowOpeningMessages(int wordCount, const FileNames& names, std::ostream& console) {
     switch (wordCount) {
         case 0:
             ShowFullBanner(console);
@@ -41,13 +60,13 @@ NextStep ShowOpeningMessages(int wordCount, const FileNames& shownNames, std::os
             return NextStep::EndNotEnoughArguments;
         case 1:
             ShowShortBanner(console);
-            ShowFileNames(shownNames, console);
+            ShowFileNames(names, console);
             return NextStep::Rewrite;
         case 2:
             return NextStep::Rewrite;
         default:
             ShowFullBanner(console);
-            ShowFileNames(shownNames, console);
+            ShowFileNames(names, console);
             return NextStep::AskFirst;
     }
 }

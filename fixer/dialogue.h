@@ -18,7 +18,13 @@ enum class NextStep {
 };
 
 // Prints the messages of the case for the word count and says what comes next.
-NextStep ShowOpeningMessages(int wordCount, const FileNames& shownNames, std::ostream& console);
+// The names are shown upper-cased.
+NextStep ShowOpeningMessages(int wordCount, const FileNames& names, std::ostream& console);
+
+// The texts for --help (the forms of the command line and where the manual is)
+// and --version.
+void ShowHelp(std::ostream& console);
+void ShowVersion(std::ostream& console);
 
 inline constexpr const char* kNotEnoughArguments = "ERROR #1 - not enough arguments!";
 

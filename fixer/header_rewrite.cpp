@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "error_locations.h"
 #include "line_repair.h"
 #include "platform/files.h"
 
@@ -10,21 +11,25 @@ namespace amendo {
 
 namespace {
 
-constexpr std::uint16_t kRewriteSegment = 0x1F3A;
-constexpr ErrorLocation kOpenInput{kRewriteSegment, 0x0100};
-constexpr ErrorLocation kCreateTemporary{kRewriteSegment, 0x0200};
-constexpr ErrorLocation kReopenTemporary{kRewriteSegment, 0x0300};
-constexpr ErrorLocation kOpenOutput{kRewriteSegment, 0x0400};
-constexpr ErrorLocation kDeleteTemporary{kRewriteSegment, 0x0500};
+// A control byte in a name would end up in comment line 1, where a Ctrl-Z ends
+// the data for the repair pass and an LF splits the line.
+void CheckNameBytes(std::string_view name) {
+    for (char c : name) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if ((b >= 1 && b <= 31) || b == 127) {
+            throw FatalError(FailureKind::BadFileName, location::kControlByteInName);
+        }
+    }
+}
 
 }  // namespace
 
-void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view shownOutputName) {
+void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view outputName) {
     std::string line;
     for (long n = 1;; ++n) {
         ReadTextLine(input, line);
         if (n <= kCommentLineCount) {
-            WriteTextLine(temporary, CommentLine(static_cast<int>(n), shownOutputName));
+            WriteTextLine(temporary, CommentLine(static_cast<int>(n), outputName));
         } else {
             WriteTextLine(temporary, line);
         }
@@ -33,14 +38,33 @@ void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view s
     }
 }
 
+std::string ShownOnTerminal(std::string_view line) {
+    std::string shown;
+    shown.reserve(line.size());
+    for (char c : line) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b == 127) {
+            shown += "^?";
+        } else if (b >= 1 && b <= 31 && b != '\t') {
+            shown += '^';
+            shown += static_cast<char>(b + 64);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void RunRepairPass(LineReader& temporary, LineWriter& output, std::string_view key,
-                   std::string_view prefix, std::ostream& console) {
+                   std::string_view prefix, std::ostream& console, ConsoleKind consoleKind) {
     std::string line;
     std::string repaired;
-    for (;;) {
+    for (long n = 1;; ++n) {
         ReadTextLine(temporary, line);
-        if (RepairLine(line, key, prefix, repaired)) {
-            console.write(repaired.data(), static_cast<std::streamsize>(repaired.size()));
+        if (RepairLine(line, n, key, prefix, repaired)) {
+            const std::string& shown =
+                consoleKind == ConsoleKind::Terminal ? ShownOnTerminal(repaired) : repaired;
+            console.write(shown.data(), static_cast<std::streamsize>(shown.size()));
             console.put('\n');
             WriteTextLine(output, repaired);
         } else {
@@ -50,37 +74,37 @@ void RunRepairPass(LineReader& temporary, LineWriter& output, std::string_view k
     }
 }
 
-void RewriteHeader(const FileNames& typed, const FileNames& shown, std::ostream& console) {
+void RewriteHeader(const FileNames& names, std::ostream& console, ConsoleKind consoleKind) {
+    CheckNameBytes(names.input);
+    CheckNameBytes(names.output);
     std::optional<platform::OutputFile> temporary;
     {
-        platform::InputFile input(typed.input, kOpenInput);
+        platform::InputFile input(names.input, location::kOpenInput);
         LineReader reader(input);
-        temporary.emplace(kTemporaryFileName, platform::Creation::Afresh, input.identity(),
-                          kCreateTemporary);
+        temporary.emplace(kTemporaryFileName, input.identity(), location::kCreateTemporary);
         LineWriter writer(*temporary);
-        RunCommentPass(reader, writer, shown.output);
+        RunCommentPass(reader, writer, names.output);
         writer.Flush();
         input.Close();
     }
     // The repair pass reads the temporary file through the file this run
     // wrote, never by its name again: another amendo in the same directory may
     // have replaced that name meanwhile, and its lines must not end up here.
-    platform::InputFile written(*temporary, kReopenTemporary);
+    platform::InputFile written(*temporary, location::kReopenTemporary);
     temporary->Close();
     {
         LineReader reader(written);
         // A name too short for a key fails before the output is touched.
-        const std::string key = SearchKey(shown.input);
-        const std::string prefix = RepairPrefix(shown.output);
-        platform::OutputFile output(typed.output, platform::Creation::Replace, written.identity(),
-                                    kOpenOutput);
+        const std::string key = SearchKey(names.input);
+        const std::string prefix = RepairPrefix(names.output);
+        platform::OutputReplacement output(names.output, written.identity(), location::kOpenOutput);
         LineWriter writer(output);
-        RunRepairPass(reader, writer, key, prefix, console);
+        RunRepairPass(reader, writer, key, prefix, console, consoleKind);
         writer.Flush();
-        output.Close();
+        output.Commit();
     }
     console.flush();
-    platform::DeleteOwnFile(kTemporaryFileName, written, kDeleteTemporary);
+    platform::DeleteOwnFile(kTemporaryFileName, written, location::kDeleteTemporary);
     written.Close();
 }
 

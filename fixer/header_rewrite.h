@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "command_text.h"
@@ -14,17 +15,29 @@ namespace amendo {
 inline constexpr const char* kTemporaryFileName = "54327643.837";
 
 // Copies every line, putting the four comment lines in place of lines 1 to 4.
-void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view shownOutputName);
+void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view outputName);
 
-// Copies every line, repairing each at the key's leftmost occurrence; every
+// How repaired lines are shown. A terminal gets control bytes in a visible
+// form, so a header cannot drive the terminal; a file or pipe gets the bytes
+// as they are.
+enum class ConsoleKind { FileOrPipe, Terminal };
+
+// A line as shown on a terminal: a byte 1 to 31 other than tab as ^ and the
+// byte plus 64, byte 127 as ^?, every other byte unchanged.
+std::string ShownOnTerminal(std::string_view line);
+
+// Copies every line, repairing those that RepairPosition gives a place; every
 // repaired line is also shown on the console.
 void RunRepairPass(LineReader& temporary, LineWriter& output, std::string_view key,
-                   std::string_view prefix, std::ostream& console);
+                   std::string_view prefix, std::ostream& console,
+                   ConsoleKind consoleKind = ConsoleKind::FileOrPipe);
 
 // Rewrites the input header into the output header through the temporary file
-// in the current directory, which is deleted at the end. `typed` are the names
-// given to the file system, `shown` the upper-cased ones the texts come from.
+// in the current directory, which is deleted at the end; the output is
+// replaced as a whole once complete. The names are given to the file system
+// as they are; the texts derived from them do not depend on letter case.
 // Failures throw FatalError and leave the temporary file behind.
-void RewriteHeader(const FileNames& typed, const FileNames& shown, std::ostream& console);
+void RewriteHeader(const FileNames& names, std::ostream& console,
+                   ConsoleKind consoleKind = ConsoleKind::FileOrPipe);
 
 }  // namespace amendo

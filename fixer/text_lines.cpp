@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "error_locations.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -56,21 +58,27 @@ LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
     : source_(source), buffer_(std::max<std::size_t>(bufferSize, 1)) {}
 
 bool LineReader::HasData() {
-    if (ended_) return false;
-    if (pos_ == end_) {
-        pos_ = 0;
-        end_ = source_.ReadSome(buffer_.data(), buffer_.size());
-        if (end_ == 0) {
+    for (;;) {
+        if (ended_) return false;
+        if (pos_ == end_) {
+            pos_ = 0;
+            end_ = source_.ReadSome(buffer_.data(), buffer_.size());
+            if (end_ == 0) {
+                ended_ = true;
+                return false;
+            }
+        }
+        const unsigned char b = static_cast<unsigned char>(buffer_[pos_]);
+        if (b == kCtrlZ) {
+            // Nothing after the first Ctrl-Z is ever data.
             ended_ = true;
             return false;
         }
+        // NUL bytes count as absent everywhere, also between a CR and its LF
+        // and at the very end, where they must not make an empty last line.
+        if (b != kNul) return true;
+        ++pos_;
     }
-    if (static_cast<unsigned char>(buffer_[pos_]) == kCtrlZ) {
-        // Nothing after the first Ctrl-Z is ever data.
-        ended_ = true;
-        return false;
-    }
-    return true;
 }
 
 bool AtEndOfText(LineReader& reader) {
@@ -79,7 +87,8 @@ bool AtEndOfText(LineReader& reader) {
 
 void ReadTextLine(LineReader& reader, std::string& line) {
     line.clear();
-    if (!reader.HasData()) throw FatalError(FailureKind::InputPastEndOfFile, kReadPastEndLocation);
+    if (!reader.HasData())
+        throw FatalError(FailureKind::InputPastEndOfFile, location::kReadPastEnd);
     while (reader.HasData()) {
         const char* base = reader.buffer_.data();
         const char* from = base + reader.pos_;
@@ -89,19 +98,10 @@ void ReadTextLine(LineReader& reader, std::string& line) {
         if (reader.pos_ == reader.end_) continue;
 
         const unsigned char b = static_cast<unsigned char>(*special);
-        if (b == kCtrlZ) continue;  // HasData marks the end
+        if (b == kCtrlZ || b == kNul) continue;  // HasData ends the data or skips the NUL
         ++reader.pos_;
-        if (b == kNul) continue;
-        if (b == kLf) {
-            line.push_back('\n');
-            continue;
-        }
-        // A CR: it stays in the line when it follows an LF of that line.
-        if (!line.empty() && line.back() == '\n') {
-            line.push_back('\r');
-            continue;
-        }
-        if (reader.HasData() && reader.buffer_[reader.pos_] == '\n') ++reader.pos_;
+        // CR LF, a lone CR and a lone LF each end a line; CR LF counts once.
+        if (b == kCr && reader.HasData() && reader.buffer_[reader.pos_] == '\n') ++reader.pos_;
         return;
     }
 }

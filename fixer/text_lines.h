@@ -1,7 +1,7 @@
-// Reading and writing header files line by line, with the line rules amendo
-// has always used: CR or CR LF ends a line, an LF alone does not, a CR right
-// after an LF stays in the line, NUL bytes vanish, Ctrl-Z ends the data, and
-// every line written ends in CR LF.
+// Reading and writing header files line by line: NUL bytes vanish as if
+// absent, Ctrl-Z ends the data, CR LF, a lone CR and a lone LF each end a
+// line, and every line written ends in CR LF. So a line read never holds a
+// CR, an LF, a NUL or a Ctrl-Z.
 #pragma once
 
 #include <cstddef>
@@ -101,8 +101,5 @@ class LineWriter {
 
 // Writes the line's bytes unchanged, then CR LF.
 void WriteTextLine(LineWriter& writer, std::string_view line);
-
-// Where the line reader reports reading past the end.
-inline constexpr ErrorLocation kReadPastEndLocation{0x1F3A, 0x02C4};
 
 }  // namespace amendo

@@ -1,6 +1,7 @@
-// amendo's command text and its split, on arbitrary arguments. Checks that the
-// typed and the upper-cased text split alike, that there are at most three
-// words, and that every word comes from the text.
+// amendo's command text and its split, on arbitrary arguments. Checks that
+// there are at most three words, that the words put back together with
+// blanks give the text (all of it when fewer than three, its start
+// otherwise), and the output-name rule.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,17 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<const char*> pointers;
     for (const auto& a : arguments) pointers.push_back(a.c_str());
 
-    const amendo::CommandText text = amendo::TakeCommandText(amendo::JoinArguments(pointers));
-    Check(text.typed.size() == text.upper.size());
-    const amendo::CommandWords typed = amendo::SplitCommandText(text.typed);
-    const amendo::CommandWords upper = amendo::SplitCommandText(text.upper);
-    Check(typed.count >= 0 && typed.count <= amendo::kMaxWords);
-    Check(typed.count == upper.count);
-    for (int i = 0; i < typed.count; ++i) {
-        Check(typed.slots[i].size() == upper.slots[i].size());
-        Check(text.typed.find(typed.slots[i]) != std::string::npos);
+    const std::string text = amendo::TakeCommandText(amendo::JoinArguments(pointers));
+    Check(text.find_first_of(std::string("\r\0", 2)) == std::string::npos);
+    Check(text.empty() || text[0] != ' ');
+    Check(amendo::UpperCased(text).size() == text.size());
+    const amendo::CommandWords words = amendo::SplitCommandText(text);
+    Check(words.count >= 0 && words.count <= amendo::kMaxWords);
+    Check((words.count == 0) == text.empty());
+    std::string joined;
+    for (int i = 0; i < words.count; ++i) joined += (i > 0 ? " " : "") + words.slots[i];
+    if (words.count < amendo::kMaxWords) {
+        Check(joined == text);
+    } else {
+        Check(text.compare(0, joined.size(), joined) == 0);
+        Check(joined.size() == text.size() || text[joined.size()] == ' ');
     }
-    const amendo::FileNames names = amendo::NamesFromWords(typed);
+    const amendo::FileNames names = amendo::NamesFromWords(words);
     Check(!names.output.empty() || names.input.empty());
     return 0;
 }

@@ -1,12 +1,17 @@
 // amendo's two passes over arbitrary bytes, with arbitrary input and output
-// names and buffer sizes, in memory. Besides memory errors it checks what
-// every rewrite must give: each pass ends its output in CR LF, no NUL
-// survives, and with an empty key nothing is repaired or shown.
+// names and buffer sizes, in memory. Besides memory errors it checks the line
+// rule against a plain reference (NULs absent, Ctrl-Z ends the data, CR LF,
+// CR and LF each end a line), that the comment pass replaces exactly lines 1
+// to 4, and that the repair pass changes a line only where a repair is meant:
+// line 1 anywhere, never lines 2 to 4, and from line 5 on only the key as a
+// whole word followed by one of the four suffixes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fatal_error.h"
 #include "header_rewrite.h"
@@ -19,9 +24,68 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-void CheckWrittenLines(const std::string& bytes) {
+// The line rule, written as plainly as possible.
+std::vector<std::string> ReferenceLines(std::string_view bytes) {
+    std::string data;
+    for (char c : bytes) {
+        if (c == '\x1a') break;
+        if (c != '\0') data += c;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '\r' || data[i] == '\n') {
+            if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += data[i];
+        }
+    }
+    const bool endsInLineEnd = !data.empty() && (data.back() == '\r' || data.back() == '\n');
+    if (!endsInLineEnd && !data.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Lines of a file amendo wrote: every line ends in CR LF, and none holds a
+// CR, an LF, a NUL or a Ctrl-Z.
+std::vector<std::string> WrittenLines(const std::string& bytes) {
     Check(bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0);
-    Check(bytes.find('\0') == std::string::npos);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        Check(end != std::string::npos);
+        lines.push_back(bytes.substr(start, end - start));
+        Check(lines.back().find_first_of(std::string("\r\n\0\x1a", 4)) == std::string::npos);
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool ContinuesIdentifier(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether an identifier repair is meant at `p`, checked without RepairPosition.
+bool Qualifies(const std::string& line, std::size_t p, const std::string& key) {
+    if (key.empty() || line.compare(p, key.size(), key) != 0) return false;
+    if (p > 0 && ContinuesIdentifier(line[p - 1])) return false;
+    for (const std::string suffix : {"_WIDTH", "_HEIGHT", "Data", "Palette"}) {
+        const std::size_t after = p + key.size();
+        if (line.compare(after, suffix.size(), suffix) != 0) continue;
+        const std::size_t end = after + suffix.size();
+        return end == line.size() || !ContinuesIdentifier(line[end]);
+    }
+    return false;
+}
+
+bool HasControlByte(const std::string& name) {
+    for (char c : name) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 32 || b == 127) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -36,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < inputLength + outputLength) return -1;
     const std::string inputName(reinterpret_cast<const char*>(data), inputLength);
     const std::string outputName(reinterpret_cast<const char*>(data) + inputLength, outputLength);
-    // The command text ends at a NUL or CR, so no name holds one.
-    if ((inputName + outputName).find_first_of(std::string("\0\r", 2)) != std::string::npos)
-        return -1;
+    // amendo refuses names with control bytes before any pass runs.
+    if (HasControlByte(inputName) || HasControlByte(outputName)) return -1;
     const std::string_view content(reinterpret_cast<const char*>(data) + inputLength + outputLength,
                                    size - inputLength - outputLength);
 
+    const std::vector<std::string> reference = ReferenceLines(content);
     amendo::MemorySink temporary;
     try {
         amendo::MemorySource source(content, bufferSize + 3);
@@ -51,10 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writer.Flush();
     } catch (const amendo::FatalError& error) {
         // Only an input without data can fail here.
-        Check(error.kind() == amendo::FailureKind::InputPastEndOfFile);
+        Check(error.kind() == amendo::FailureKind::InputPastEndOfFile && reference.empty());
         return 0;
     }
-    CheckWrittenLines(temporary.bytes());
+    const std::vector<std::string> commented = WrittenLines(temporary.bytes());
+    Check(commented.size() == reference.size());
+    for (std::size_t i = 0; i < commented.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        Check(commented[i] ==
+              (n <= amendo::kCommentLineCount ? amendo::CommentLine(n, outputName) : reference[i]));
+    }
 
     std::string key, prefix;
     try {
@@ -73,7 +143,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         amendo::RunRepairPass(reader, writer, key, prefix, console);
         writer.Flush();
     }
-    CheckWrittenLines(output.bytes());
-    if (key.empty()) Check(console.str().empty());
+    const std::vector<std::string> repaired = WrittenLines(output.bytes());
+    Check(repaired.size() == commented.size());
+    for (std::size_t i = 0; i < repaired.size(); ++i) {
+        if (repaired[i] == commented[i]) continue;
+        const long n = static_cast<long>(i) + 1;
+        Check(n == 1 || n > amendo::kCommentLineCount);
+        const std::size_t p = amendo::RepairPosition(commented[i], n, key);
+        Check(p != std::string::npos);
+        Check(repaired[i] == commented[i].substr(0, p) + prefix + commented[i].substr(p + 1));
+        if (n == 1) {
+            Check(commented[i].find(key) == p);
+        } else {
+            Check(Qualifies(commented[i], p, key));
+            for (std::size_t q = 0; q < p; ++q) Check(!Qualifies(commented[i], q, key));
+        }
+    }
+    if (key.empty()) Check(console.str().empty() && output.bytes() == temporary.bytes());
     return 0;
 }

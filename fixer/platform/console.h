@@ -12,8 +12,10 @@ namespace amendo::platform {
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
-// Puts the terminal back when a signal ends or stops the process, and makes an
-// over-large file a write failure instead of a silent death.
+// Puts the terminal back and removes an incomplete new output file when a
+// signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) ends the process, puts
+// the terminal back when one stops it, and makes an over-large file a write
+// failure instead of a silent death.
 void PrepareProcessSignals();
 
 // Clears the screen when standard output is a terminal; writes nothing otherwise.

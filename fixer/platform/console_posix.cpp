@@ -1,5 +1,3 @@
-#include "console.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -8,6 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include "console.h"
+#include "pending_file.h"
 
 namespace amendo::platform {
 
@@ -33,6 +34,8 @@ void RestoreTerminal() {
 }
 
 void EndingSignal(int sig) {
+    // A new output file that is not complete must not outlive the run.
+    RemovePendingFile();
     RestoreTerminal();
     g_terminalIsRaw = 0;
     signal(sig, SIG_DFL);
@@ -121,7 +124,7 @@ bool StdoutIsTerminal() {
 }
 
 void PrepareProcessSignals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Handle(sig, EndingSignal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) Handle(sig, EndingSignal);
     Handle(SIGTSTP, StopSignal);
     signal(SIGXFSZ, SIG_IGN);
 }

@@ -3,10 +3,10 @@
 // amendo's messages.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 
+#include "../error_locations.h"
 #include "../fatal_error.h"
 #include "../text_lines.h"
 
@@ -21,8 +21,8 @@ FailureKind FailureForErrno(FileStep step, int err, bool onDevice = false);
 
 // A file as the file system knows it, whatever name it was reached by.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
@@ -30,6 +30,11 @@ struct FileIdentity {
 // name, otherwise a file in the same directory whose name matches it ignoring
 // letter case, otherwise the name as typed.
 std::string ResolveName(const std::string& typed);
+
+// What the operating system knows an open file by (a descriptor on POSIX, a
+// HANDLE on Windows); only the platform's own code looks into it.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
 
 class OutputFile;
 
@@ -51,22 +56,18 @@ class InputFile : public ByteSource {
     bool StillLinked() const;
 
   private:
-    int fd_ = -1;
+    NativeHandle handle_ = kNoHandle;
     FileIdentity identity_;
     ErrorLocation where_;
 };
 
-enum class Creation {
-    Replace,  // emptied when present, created when missing, written through links
-    Afresh,   // whatever entry has the name is removed first and a new file made,
-              // open for reading back as well
-};
-
+// A file made afresh under a name, open for reading back as well (the
+// temporary file): whatever entry has the name is removed first, never
+// written through, and the new file is created exclusively.
 class OutputFile : public ByteSink {
   public:
     // Fails with "File already open" when the name reaches `openAlready`.
-    OutputFile(const std::string& name, Creation creation, FileIdentity openAlready,
-               ErrorLocation where);
+    OutputFile(const std::string& name, FileIdentity openAlready, ErrorLocation where);
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -78,9 +79,49 @@ class OutputFile : public ByteSink {
   private:
     friend class InputFile;
 
-    int fd_ = -1;
+    NativeHandle handle_ = kNoHandle;
     bool onDevice_ = false;
     FileIdentity identity_;
+    ErrorLocation where_;
+};
+
+// The output of the repair pass, replaced as a whole. When the output names a
+// regular file or nothing, the bytes go into a new file in the directory of
+// the file that will be replaced (for a symbolic link its final target, after
+// the letter-case fallback the name found), named after it with ".lumi-" and
+// six random characters and created exclusively. Commit() syncs the new file,
+// renames it over the old one and syncs the directory, so until the rename the
+// output keeps its old content whatever happens to this run or to others. The
+// new file is removed on every failure and when SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT or SIGPIPE end the process. An output that could not be written before fails as it always
+// did, before anything is made. A device, or a file in a directory where no
+// new file can be made, is written directly, as before.
+class OutputReplacement : public ByteSink {
+  public:
+    // Fails with "File already open" when the name reaches `openAlready`.
+    // Failures opening the output report at `where`; the steps of the
+    // replacement at their own addresses derived from it.
+    OutputReplacement(const std::string& name, FileIdentity openAlready, ErrorLocation where);
+    // Removes the new file unless Commit() renamed it.
+    ~OutputReplacement() override;
+    OutputReplacement(const OutputReplacement&) = delete;
+    OutputReplacement& operator=(const OutputReplacement&) = delete;
+
+    void WriteAll(const char* bytes, std::size_t count) override;
+    // Puts the complete content in place. A failure before the rename leaves
+    // the old output; one after it (syncing the directory) is still reported,
+    // with the new content already in place.
+    void Commit();
+    // Whether the output is replaced through a new file, not written directly.
+    bool replacesAsAWhole() const { return !newName_.empty(); }
+
+  private:
+    void RemoveNewFile();
+
+    NativeHandle handle_ = kNoHandle;
+    bool onDevice_ = false;
+    std::string target_;   // the file that is replaced or written
+    std::string newName_;  // the new file, while it exists under its own name
     ErrorLocation where_;
 };
 

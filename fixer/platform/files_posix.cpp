@@ -1,25 +1,24 @@
-#include "files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <random>
+
+#include "files.h"
+#include "pending_file.h"
 
 namespace amendo::platform {
 
 namespace {
 
-// Offsets added to a file's location for the steps after opening it, so every
-// failing step has its own address in the report.
-constexpr std::uint16_t kReadStep = 0x0010;
-constexpr std::uint16_t kWriteStep = 0x0020;
-constexpr std::uint16_t kCloseStep = 0x0030;
+using location::AtStep;
 
-ErrorLocation Step(ErrorLocation where, std::uint16_t step) {
-    return {where.segment, static_cast<std::uint16_t>(where.offset + step)};
+int Fd(NativeHandle handle) {
+    return static_cast<int>(handle);
 }
 
 [[noreturn]] void Fail(FailureKind kind, ErrorLocation where) {
@@ -60,7 +59,67 @@ bool SameLetters(const std::string& a, const std::string& b) {
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Writes every byte; a short write leaves what fitted in the file, and the
+// next write says why.
+void WriteFully(int fd, const char* bytes, std::size_t count, bool onDevice, ErrorLocation where) {
+    while (count > 0) {
+        std::size_t chunk = count > SSIZE_MAX ? SSIZE_MAX : count;
+        ssize_t put = write(fd, bytes, chunk);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) Fail(FailureForErrno(FileStep::Writing, errno, onDevice), where);
+        if (put == 0) Fail(onDevice ? FailureKind::DeviceIoError : FailureKind::DiskFull, where);
+        bytes += put;
+        count -= static_cast<std::size_t>(put);
+    }
+}
+
+// Follows symbolic links to the name that is finally reached, which need not
+// exist: writing through a dangling link creates its target.
+std::string FinalTarget(const std::string& name) {
+    std::string current = name;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
+        ssize_t got = readlink(current.c_str(), link.data(), link.size());
+        if (got <= 0 || static_cast<std::size_t>(got) >= link.size()) return current;
+        link.resize(static_cast<std::size_t>(got));
+        current = link.front() == '/' ? link : DirectoryPart(current) + link;
+    }
+    return current;
+}
+
+// Six characters as mkstemp makes them; the exclusive creation guards against
+// a clash, the randomness only makes one unlikely.
+std::string RandomSuffix() {
+    static std::mt19937_64 random([] {
+        std::random_device device;
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
+               static_cast<std::uint64_t>(getpid()) ^
+               static_cast<std::uint64_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count());
+    }());
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(6, ' ');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// Failures creating the new file that mean no new file can be made in that
+// directory, so the output is written in place as it always was (which then
+// fails, if it must, just as it always did).
+bool NoNewFileCanBeMadeThere(int err) {
+    return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG || err == ENOENT ||
+           err == ENOTDIR || err == EINVAL;
+}
+
+// A sync that the file system does not offer (EINVAL) has nothing to do.
+bool Synced(int fd) {
+    return fsync(fd) == 0 || errno == EINVAL;
 }
 
 }  // namespace
@@ -135,113 +194,218 @@ std::string ResolveName(const std::string& typed) {
 InputFile::InputFile(const std::string& name, ErrorLocation where) : where_(where) {
     CheckName(name, where);
     const std::string resolved = ResolveName(name);
-    fd_ = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) Fail(FailureForOpen(FileStep::OpenForReading, errno, resolved), where);
+    const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(FailureForOpen(FileStep::OpenForReading, errno, resolved), where);
+    handle_ = fd;
     struct stat st;
-    if (fstat(fd_, &st) != 0) Fail(FailureForErrno(FileStep::OpenForReading, errno), where);
+    if (fstat(fd, &st) != 0) Fail(FailureForErrno(FileStep::OpenForReading, errno), where);
     if (S_ISDIR(st.st_mode)) {
-        close(fd_);
-        fd_ = -1;
+        Close();
         Fail(FailureKind::PathFileAccessError, where);
     }
     identity_ = IdentityOf(st);
 }
 
 InputFile::InputFile(const OutputFile& written, ErrorLocation where) : where_(where) {
-    fd_ = dup(written.fd_);
-    if (fd_ < 0) Fail(FailureForErrno(FileStep::OpenForReading, errno), where);
+    const int fd = dup(Fd(written.handle_));
+    if (fd < 0) Fail(FailureForErrno(FileStep::OpenForReading, errno), where);
+    handle_ = fd;
     struct stat st;
-    if (lseek(fd_, 0, SEEK_SET) != 0 || fstat(fd_, &st) != 0)
+    if (lseek(fd, 0, SEEK_SET) != 0 || fstat(fd, &st) != 0)
         Fail(FailureForErrno(FileStep::OpenForReading, errno), where);
     identity_ = IdentityOf(st);
 }
 
 bool InputFile::StillLinked() const {
     struct stat st;
-    return fd_ < 0 || fstat(fd_, &st) != 0 || st.st_nlink > 0;
+    return handle_ == kNoHandle || fstat(Fd(handle_), &st) != 0 || st.st_nlink > 0;
 }
 
 InputFile::~InputFile() {
-    if (fd_ >= 0) close(fd_);
+    if (handle_ != kNoHandle) close(Fd(handle_));
 }
 
 std::size_t InputFile::ReadSome(char* into, std::size_t capacity) {
     if (capacity > SSIZE_MAX) capacity = SSIZE_MAX;
     for (;;) {
-        ssize_t got = read(fd_, into, capacity);
+        ssize_t got = read(Fd(handle_), into, capacity);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR)
-            Fail(FailureForErrno(FileStep::Reading, errno), Step(where_, kReadStep));
+            Fail(FailureForErrno(FileStep::Reading, errno), AtStep(where_, location::kReadStep));
     }
 }
 
 void InputFile::Close() {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
+    if (handle_ == kNoHandle) return;
+    const int fd = Fd(handle_);
+    handle_ = kNoHandle;
     close(fd);  // nothing was written, so nothing can be lost here
 }
 
-OutputFile::OutputFile(const std::string& name, Creation creation, FileIdentity openAlready,
-                       ErrorLocation where)
+OutputFile::OutputFile(const std::string& name, FileIdentity openAlready, ErrorLocation where)
     : where_(where) {
     CheckName(name, where);
-    std::string target = name;
     struct stat st;
-    if (creation == Creation::Afresh) {
-        // Another run in the same directory may create the name between the
-        // removal and the creation; then the removal is simply done again.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (lstat(name.c_str(), &st) == 0) {
-                if (IdentityOf(st) == openAlready) Fail(FailureKind::FileAlreadyOpen, where);
-                // Never write through whatever is there: a link could point anywhere.
-                if (unlink(name.c_str()) != 0 && errno != ENOENT)
-                    Fail(FailureForOpen(FileStep::OpenForWriting, errno, name), where);
-            }
-            fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd_ >= 0 || errno != EEXIST) break;
+    int fd = -1;
+    // Another run in the same directory may create the name between the
+    // removal and the creation; then the removal is simply done again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (lstat(name.c_str(), &st) == 0) {
+            if (IdentityOf(st) == openAlready) Fail(FailureKind::FileAlreadyOpen, where);
+            // Never write through whatever is there: a link could point anywhere.
+            if (unlink(name.c_str()) != 0 && errno != ENOENT)
+                Fail(FailureForOpen(FileStep::OpenForWriting, errno, name), where);
         }
-    } else {
-        target = ResolveName(name);
-        if (stat(target.c_str(), &st) == 0 && IdentityOf(st) == openAlready)
-            Fail(FailureKind::FileAlreadyOpen, where);
-        fd_ = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) break;
     }
-    if (fd_ < 0) Fail(FailureForOpen(FileStep::OpenForWriting, errno, target), where);
-    if (fstat(fd_, &st) != 0) Fail(FailureForErrno(FileStep::OpenForWriting, errno), where);
+    if (fd < 0) Fail(FailureForOpen(FileStep::OpenForWriting, errno, name), where);
+    handle_ = fd;
+    if (fstat(fd, &st) != 0) Fail(FailureForErrno(FileStep::OpenForWriting, errno), where);
     onDevice_ = !S_ISREG(st.st_mode);
     identity_ = IdentityOf(st);
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0) close(fd_);
+    if (handle_ != kNoHandle) close(Fd(handle_));
 }
 
 void OutputFile::WriteAll(const char* bytes, std::size_t count) {
-    while (count > 0) {
-        std::size_t chunk = count > SSIZE_MAX ? SSIZE_MAX : count;
-        ssize_t put = write(fd_, bytes, chunk);
-        if (put < 0 && errno == EINTR) continue;
-        // A short write leaves what fitted in the file; the next write says why.
-        if (put < 0) {
-            Fail(FailureForErrno(FileStep::Writing, errno, onDevice_), Step(where_, kWriteStep));
-        }
-        if (put == 0) {
-            Fail(onDevice_ ? FailureKind::DeviceIoError : FailureKind::DiskFull,
-                 Step(where_, kWriteStep));
-        }
-        bytes += put;
-        count -= static_cast<std::size_t>(put);
-    }
+    WriteFully(Fd(handle_), bytes, count, onDevice_, AtStep(where_, location::kWriteStep));
 }
 
 void OutputFile::Close() {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
+    if (handle_ == kNoHandle) return;
+    const int fd = Fd(handle_);
+    handle_ = kNoHandle;
     if (close(fd) != 0 && errno != EINTR) {
-        Fail(FailureForErrno(FileStep::Writing, errno, onDevice_), Step(where_, kCloseStep));
+        Fail(FailureForErrno(FileStep::Writing, errno, onDevice_),
+             AtStep(where_, location::kCloseStep));
     }
+}
+
+OutputReplacement::OutputReplacement(const std::string& name, FileIdentity openAlready,
+                                     ErrorLocation where)
+    : where_(where) {
+    CheckName(name, where);
+    target_ = FinalTarget(ResolveName(name));
+    struct stat old;
+    const bool exists = stat(target_.c_str(), &old) == 0;
+    if (exists && IdentityOf(old) == openAlready) Fail(FailureKind::FileAlreadyOpen, where);
+
+    if (!exists || S_ISREG(old.st_mode)) {
+        if (exists) {
+            // An output that could not be written before is refused as before,
+            // and nothing is made: opened for writing, not emptied.
+            const int probe = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (probe < 0) Fail(FailureForOpen(FileStep::OpenForWriting, errno, target_), where);
+            close(probe);
+        }
+        int err = EEXIST;
+        for (int attempt = 0; attempt < 100 && (err == EEXIST || err == EINTR); ++attempt) {
+            const std::string candidate = target_ + ".lumi-" + RandomSuffix();
+            EndingSignalsHeld held;
+            // An existing output's permissions are set below; a new one gets
+            // 0666 less the umask, as writing it directly would.
+            const int fd =
+                open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     exists ? 0600 : 0666);
+            err = errno;
+            if (fd >= 0) {
+                handle_ = fd;
+                newName_ = candidate;
+                SetPendingFile(newName_);
+                break;
+            }
+        }
+        if (newName_.empty() && !NoNewFileCanBeMadeThere(err)) {
+            Fail(FailureForOpen(FileStep::OpenForWriting, err, target_),
+                 AtStep(where, location::kCreateNewStep));
+        }
+        if (!newName_.empty()) {
+            if (exists) {
+                // Owner and group where that can be done (as root, or a group
+                // the user is in); the permission bits always.
+                if (fchown(Fd(handle_), old.st_uid, old.st_gid) != 0 &&
+                    fchown(Fd(handle_), static_cast<uid_t>(-1), old.st_gid) != 0) {
+                    // Keeping them is not always possible; the content matters.
+                }
+                if (fchmod(Fd(handle_), old.st_mode & 0777) != 0) {
+                    const int cause = errno;
+                    close(Fd(handle_));
+                    handle_ = kNoHandle;
+                    RemoveNewFile();
+                    Fail(FailureForErrno(FileStep::OpenForWriting, cause),
+                         AtStep(where, location::kCreateNewStep));
+                }
+            }
+            return;
+        }
+    }
+    // A device, a FIFO, or a directory where no new file can be made: written
+    // directly, as always.
+    const int fd = open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) Fail(FailureForOpen(FileStep::OpenForWriting, errno, target_), where);
+    handle_ = fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0) Fail(FailureForErrno(FileStep::OpenForWriting, errno), where);
+    onDevice_ = !S_ISREG(st.st_mode);
+}
+
+OutputReplacement::~OutputReplacement() {
+    if (handle_ != kNoHandle) close(Fd(handle_));
+    RemoveNewFile();
+}
+
+void OutputReplacement::RemoveNewFile() {
+    if (newName_.empty()) return;
+    EndingSignalsHeld held;
+    unlink(newName_.c_str());
+    ClearPendingFile();
+    newName_.clear();
+}
+
+void OutputReplacement::WriteAll(const char* bytes, std::size_t count) {
+    WriteFully(Fd(handle_), bytes, count, onDevice_, AtStep(where_, location::kWriteStep));
+}
+
+void OutputReplacement::Commit() {
+    const int fd = Fd(handle_);
+    if (newName_.empty()) {
+        handle_ = kNoHandle;
+        if (close(fd) != 0 && errno != EINTR) {
+            Fail(FailureForErrno(FileStep::Writing, errno, onDevice_),
+                 AtStep(where_, location::kCloseStep));
+        }
+        return;
+    }
+    if (!Synced(fd))
+        Fail(FailureForErrno(FileStep::Writing, errno), AtStep(where_, location::kSyncStep));
+    handle_ = kNoHandle;
+    if (close(fd) != 0 && errno != EINTR)
+        Fail(FailureForErrno(FileStep::Writing, errno), AtStep(where_, location::kCloseStep));
+    {
+        EndingSignalsHeld held;
+        if (rename(newName_.c_str(), target_.c_str()) != 0) {
+            const int err = errno;
+            Fail(FailureForErrno(FileStep::OpenForWriting, err),
+                 AtStep(where_, location::kRenameStep));
+        }
+        ClearPendingFile();
+        newName_.clear();
+    }
+    // The rename itself reaches the disk only with its directory.
+    const std::string directory = DirectoryPart(target_);
+    const int dir =
+        open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        Fail(FailureForErrno(FileStep::Writing, errno),
+             AtStep(where_, location::kSyncDirectoryStep));
+    const bool synced = Synced(dir);
+    const int err = errno;
+    close(dir);
+    if (!synced)
+        Fail(FailureForErrno(FileStep::Writing, err), AtStep(where_, location::kSyncDirectoryStep));
 }
 
 void DeleteFile(const std::string& name, ErrorLocation where) {

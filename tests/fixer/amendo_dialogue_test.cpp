@@ -154,4 +154,22 @@ TEST_F(TerminalDialogueTest, RedirectedInputAnswersTheQuestionAtATerminal) {
     EXPECT_TRUE(FileExists(dir / "new.h"));
 }
 
+TEST_F(TerminalDialogueTest, ControlBytesOfAHeaderCannotDriveTheTerminal) {
+    WriteFileBytes(dir / "pic.h", "1\r\n2\r\n3\r\n4\r\n\x1b]0;owned\x07\x1b[2J icData\x7f\r\n");
+    PtySession amendo = Start({"pic.h", "pic.h"});
+    EXPECT_EQ(amendo.WaitForExit(), 0);
+    const std::string& shown = amendo.Output();
+    EXPECT_NE(shown.find("^[]0;owned^G^[[2J picData^?"), std::string::npos) << shown;
+    // The screen clear at the start is the only escape sequence on screen.
+    EXPECT_EQ(Count(shown, "\x1b"), Count(kClearScreen, "\x1b"));
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"),
+              "// pic.h\r\n" + kCommentLines2To4CrLf + "\x1b]0;owned\x07\x1b[2J picData\x7f\r\n");
+}
+
+TEST_F(TerminalDialogueTest, VersionAtATerminalClearsNothing) {
+    PtySession amendo = Start({"--version"});
+    EXPECT_EQ(amendo.WaitForExit(), 0);
+    EXPECT_EQ(amendo.Output(), "amendo 1.0.0\r\n");
+}
+
 }  // namespace

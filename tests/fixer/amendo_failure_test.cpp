@@ -20,11 +20,9 @@ using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
 
 const std::string kInput = "box 1\r\nbox 2\r\nbox 3\r\nbox 4\r\n#define  ic_WIDTH   8\r\n};";
-const std::string kComments =
-    "// by Velmar's LUMICAST program\r\n//\r\n"
-    "// slightly modified by The Copper Newt's AMENDO program :)\r\n";
 // The comment pass of kInput for the output name OUT.H.
-const std::string kCommentPass = "// ut.h\r\n" + kComments + "#define  ic_WIDTH   8\r\n};\r\n";
+const std::string kCommentPass =
+    "// ut.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n";
 
 // The address in a report: four upper-case hex digits, a colon, four more.
 bool IsAddress(const std::string& text) {
@@ -95,124 +93,155 @@ void WithInput(ScratchDir& dir) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FatalErrorTest,
     ::testing::Values(
-        FailureCase{"MissingInput",
-                    nullptr,
-                    {"missing.h", "out.h"},
-                    "File not found",
-                    "",
-                    {},
-                    {"out.h", kTemporaryName}},
-        FailureCase{"MissingInputDirectory",
-                    nullptr,
-                    {"nodir/in.h", "out.h"},
-                    "Path not found",
-                    "",
-                    {},
-                    {"out.h", kTemporaryName}},
-        FailureCase{"TabJoinsTwoNamesIntoOneMissingFile",
-                    WithInput,
-                    {"in.h\tout.h"},
-                    "File not found",
-                    kShortBanner + FileNameLines("IN.H\tOUT.H", "IN.H\tOUT.H"),
-                    {{"in.h", kInput}},
-                    {kTemporaryName}},
-        FailureCase{"WildcardInName",
-                    WithInput,
-                    {"i*.h", "out.h"},
-                    "Bad file name",
-                    "",
-                    {{"in.h", kInput}},
-                    {"out.h", kTemporaryName}},
-        FailureCase{"InputIsADirectory",
-                    [](ScratchDir& dir) { mkdir((dir / "in.h").c_str(), 0755); },
-                    {"in.h", "out.h"},
-                    "Path/File access error",
-                    "",
-                    {},
-                    {"out.h", kTemporaryName}},
-        FailureCase{"EmptyInput",
-                    [](ScratchDir& dir) { WriteFileBytes(dir / "in.h", ""); },
-                    {"in.h", "out.h"},
-                    "Input past end of file",
-                    "",
-                    {{kTemporaryName, ""}},
-                    {"out.h"}},
-        FailureCase{"InputBeginsWithCtrlZ",
-                    [](ScratchDir& dir) { WriteFileBytes(dir / "in.h", "\x1a" + kInput); },
-                    {"in.h", "out.h"},
-                    "Input past end of file",
-                    "",
-                    {{kTemporaryName, ""}},
-                    {"out.h"}},
-        FailureCase{"TemporaryNameAsInput",
-                    [](ScratchDir& dir) { WriteFileBytes(dir / kTemporaryName, kInput); },
-                    {kTemporaryName, "out.h"},
-                    "File already open",
-                    "",
-                    {{kTemporaryName, kInput}},
-                    {"out.h"}},
-        FailureCase{"TemporaryNameAsOutput",
-                    WithInput,
-                    {"in.h", kTemporaryName},
-                    "File already open",
-                    "",
-                    {{"in.h", kInput},
-                     {kTemporaryName,
-                      "// 4327643.837\r\n" + kComments + "#define  ic_WIDTH   8\r\n};\r\n"}},
-                    {}},
-        FailureCase{"TemporaryNameTakenByADirectory",
-                    [](ScratchDir& dir) {
-                        WithInput(dir);
-                        mkdir((dir / kTemporaryName).c_str(), 0755);
-                    },
-                    {"in.h", "out.h"},
-                    "Path/File access error",
-                    "",
-                    {{"in.h", kInput}},
-                    {"out.h"}},
-        FailureCase{
-            "MissingOutputDirectory",
-            WithInput,
-            {"in.h", "nodir/out.h"},
-            "Path not found",
-            "",
-            {{"in.h", kInput},
-             {kTemporaryName, "// odir/out.h\r\n" + kComments + "#define  ic_WIDTH   8\r\n};\r\n"}},
-            {}},
-        FailureCase{"OutputIsADirectory",
-                    [](ScratchDir& dir) {
-                        WithInput(dir);
-                        mkdir((dir / "out.h").c_str(), 0755);
-                    },
-                    {"in.h", "out.h"},
-                    "Path/File access error",
-                    "",
-                    {{"in.h", kInput}, {kTemporaryName, kCommentPass}},
-                    {}},
-        FailureCase{
-            "OutputOnAFullDevice",
-            WithInput,
-            {"in.h", "/dev/full"},
-            "Device I/O error",
-            "#defi/de  ic_WIDTH   8\n",
-            {{"in.h", kInput},
-             {kTemporaryName, "// dev/full\r\n" + kComments + "#define  ic_WIDTH   8\r\n};\r\n"}},
-            {}},
-        FailureCase{"TwoCharacterInputName",
-                    [](ScratchDir& dir) { WriteFileBytes(dir / "ab", kInput); },
-                    {"ab", "out.h"},
-                    "Illegal function call",
-                    "",
-                    {{"ab", kInput}, {kTemporaryName, kCommentPass}},
-                    {"out.h"}},
-        FailureCase{"OneCharacterNameInPlace",
-                    [](ScratchDir& dir) { WriteFileBytes(dir / "a", kInput); },
-                    {"a"},
-                    "Illegal function call",
-                    kShortBanner + FileNameLines("A", "A"),
-                    {{"a", kInput},
-                     {kTemporaryName, "// \r\n" + kComments + "#define  ic_WIDTH   8\r\n};\r\n"}},
-                    {}}),
+        FailureCase{.label = "MissingInput",
+                    .setUp = nullptr,
+                    .args = {"missing.h", "out.h"},
+                    .message = "File not found",
+                    .consoleBefore = "",
+                    .filesAfter = {},
+                    .absent = {"out.h", kTemporaryName}},
+        FailureCase{.label = "MissingInputDirectory",
+                    .setUp = nullptr,
+                    .args = {"nodir/in.h", "out.h"},
+                    .message = "Path not found",
+                    .consoleBefore = "",
+                    .filesAfter = {},
+                    .absent = {"out.h", kTemporaryName}},
+        FailureCase{.label = "TabInANameIsABadName",
+                    .setUp = WithInput,
+                    .args = {"in.h\tout.h"},
+                    .message = "Bad file name",
+                    .consoleBefore = kShortBanner + FileNameLines("IN.H\tOUT.H", "IN.H\tOUT.H"),
+                    .filesAfter = {{"in.h", kInput}},
+                    .absent = {kTemporaryName}},
+        FailureCase{.label = "CtrlZInTheOutputName",
+                    .setUp = WithInput,
+                    .args = {"in.h", "o\x1au.h"},
+                    .message = "Bad file name",
+                    .consoleBefore = "",
+                    .filesAfter = {{"in.h", kInput}},
+                    .absent = {kTemporaryName, "o\x1au.h"}},
+        FailureCase{.label = "LineFeedInTheOutputName",
+                    .setUp = WithInput,
+                    .args = {"in.h", "o\nu.h"},
+                    .message = "Bad file name",
+                    .consoleBefore = "",
+                    .filesAfter = {{"in.h", kInput}},
+                    .absent = {kTemporaryName, "o\nu.h"}},
+        FailureCase{.label = "EscapeInTheInputName",
+                    .setUp = [](ScratchDir& dir) { WriteFileBytes(dir / "i\x1b.h", kInput); },
+                    .args = {"i\x1b.h", "out.h"},
+                    .message = "Bad file name",
+                    .consoleBefore = "",
+                    .filesAfter = {{"i\x1b.h", kInput}},
+                    .absent = {kTemporaryName, "out.h"}},
+        FailureCase{.label = "DeleteByteInTheInputName",
+                    .setUp = [](ScratchDir& dir) { WriteFileBytes(dir / "i\x7f.h", kInput); },
+                    .args = {"i\x7f.h"},
+                    .message = "Bad file name",
+                    .consoleBefore = kShortBanner + FileNameLines("I\x7f.H", "I\x7f.H"),
+                    .filesAfter = {{"i\x7f.h", kInput}},
+                    .absent = {kTemporaryName}},
+        FailureCase{.label = "WildcardInName",
+                    .setUp = WithInput,
+                    .args = {"i*.h", "out.h"},
+                    .message = "Bad file name",
+                    .consoleBefore = "",
+                    .filesAfter = {{"in.h", kInput}},
+                    .absent = {"out.h", kTemporaryName}},
+        FailureCase{.label = "InputIsADirectory",
+                    .setUp = [](ScratchDir& dir) { mkdir((dir / "in.h").c_str(), 0755); },
+                    .args = {"in.h", "out.h"},
+                    .message = "Path/File access error",
+                    .consoleBefore = "",
+                    .filesAfter = {},
+                    .absent = {"out.h", kTemporaryName}},
+        FailureCase{.label = "EmptyInput",
+                    .setUp = [](ScratchDir& dir) { WriteFileBytes(dir / "in.h", ""); },
+                    .args = {"in.h", "out.h"},
+                    .message = "Input past end of file",
+                    .consoleBefore = "",
+                    .filesAfter = {{kTemporaryName, ""}},
+                    .absent = {"out.h"}},
+        FailureCase{.label = "InputBeginsWithCtrlZ",
+                    .setUp = [](ScratchDir& dir) { WriteFileBytes(dir / "in.h", "\x1a" + kInput); },
+                    .args = {"in.h", "out.h"},
+                    .message = "Input past end of file",
+                    .consoleBefore = "",
+                    .filesAfter = {{kTemporaryName, ""}},
+                    .absent = {"out.h"}},
+        FailureCase{.label = "TemporaryNameAsInput",
+                    .setUp = [](ScratchDir& dir) { WriteFileBytes(dir / kTemporaryName, kInput); },
+                    .args = {kTemporaryName, "out.h"},
+                    .message = "File already open",
+                    .consoleBefore = "",
+                    .filesAfter = {{kTemporaryName, kInput}},
+                    .absent = {"out.h"}},
+        FailureCase{.label = "TemporaryNameAsOutput",
+                    .setUp = WithInput,
+                    .args = {"in.h", kTemporaryName},
+                    .message = "File already open",
+                    .consoleBefore = "",
+                    .filesAfter = {{"in.h", kInput},
+                                   {kTemporaryName, "// 4327643.837\r\n" + kCommentLines2To4CrLf +
+                                                        "#define  ic_WIDTH   8\r\n};\r\n"}},
+                    .absent = {}},
+        FailureCase{.label = "TemporaryNameTakenByADirectory",
+                    .setUp =
+                        [](ScratchDir& dir) {
+                            WithInput(dir);
+                            mkdir((dir / kTemporaryName).c_str(), 0755);
+                        },
+                    .args = {"in.h", "out.h"},
+                    .message = "Path/File access error",
+                    .consoleBefore = "",
+                    .filesAfter = {{"in.h", kInput}},
+                    .absent = {"out.h"}},
+        FailureCase{.label = "MissingOutputDirectory",
+                    .setUp = WithInput,
+                    .args = {"in.h", "nodir/out.h"},
+                    .message = "Path not found",
+                    .consoleBefore = "",
+                    .filesAfter = {{"in.h", kInput},
+                                   {kTemporaryName, "// odir/out.h\r\n" + kCommentLines2To4CrLf +
+                                                        "#define  ic_WIDTH   8\r\n};\r\n"}},
+                    .absent = {}},
+        FailureCase{.label = "OutputIsADirectory",
+                    .setUp =
+                        [](ScratchDir& dir) {
+                            WithInput(dir);
+                            mkdir((dir / "out.h").c_str(), 0755);
+                        },
+                    .args = {"in.h", "out.h"},
+                    .message = "Path/File access error",
+                    .consoleBefore = "",
+                    .filesAfter = {{"in.h", kInput}, {kTemporaryName, kCommentPass}},
+                    .absent = {}},
+        FailureCase{.label = "OutputOnAFullDevice",
+                    .setUp = WithInput,
+                    .args = {"in.h", "/dev/full"},
+                    .message = "Device I/O error",
+                    .consoleBefore = "",
+                    .filesAfter = {{"in.h", kInput},
+                                   {kTemporaryName, "// dev/full\r\n" + kCommentLines2To4CrLf +
+                                                        "#define  ic_WIDTH   8\r\n};\r\n"}},
+                    .absent = {}},
+        FailureCase{.label = "TwoCharacterInputName",
+                    .setUp = [](ScratchDir& dir) { WriteFileBytes(dir / "ab", kInput); },
+                    .args = {"ab", "out.h"},
+                    .message = "Illegal function call",
+                    .consoleBefore = "",
+                    .filesAfter = {{"ab", kInput}, {kTemporaryName, kCommentPass}},
+                    .absent = {"out.h"}},
+        FailureCase{.label = "OneCharacterNameInPlace",
+                    .setUp = [](ScratchDir& dir) { WriteFileBytes(dir / "a", kInput); },
+                    .args = {"a"},
+                    .message = "Illegal function call",
+                    .consoleBefore = kShortBanner + FileNameLines("A", "A"),
+                    .filesAfter = {{"a", kInput},
+                                   {kTemporaryName, "// \r\n" + kCommentLines2To4CrLf +
+                                                        "#define  ic_WIDTH   8\r\n};\r\n"}},
+                    .absent = {}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(FatalErrorTest, DifferentStepsReportDifferentAddresses) {
@@ -226,11 +255,12 @@ TEST(FatalErrorTest, DifferentStepsReportDifferentAddresses) {
 }
 
 // Real disk exhaustion, made by a file size limit: writes past it fail the way
-// they fail on a full disk, and what fitted stays in the file.
+// they fail on a full disk.
 struct DiskFullCase {
     std::string label;
-    std::size_t limit;
-    bool temporaryComplete;  // the failure comes in the repair pass
+    std::string output;     // the output name
+    std::string oldOutput;  // its content before the run; empty: no such file
+    bool inRepairPass;      // the limit lies between the temporary file's and the output's size
 };
 
 void PrintTo(const DiskFullCase& c, std::ostream* os) {
@@ -239,41 +269,62 @@ void PrintTo(const DiskFullCase& c, std::ostream* os) {
 
 class DiskFullTest : public ::testing::TestWithParam<DiskFullCase> {};
 
-TEST_P(DiskFullTest, KeepsWhatFitted) {
+TEST_P(DiskFullTest, LeavesTheOutputUntouched) {
+    const DiskFullCase& c = GetParam();
     ScratchDir dir;
-    // Every row repaired at its x makes the output longer than the temporary file.
+    // Every row names the identifier, so the output is longer than the
+    // temporary file, and a limit can fall between the two.
     std::string input = "1\r\n2\r\n3\r\n4\r\n";
-    for (int i = 0; i < 2000; ++i) input += "    0x0000, 0x0001, 0x0002,\r\n";
+    for (int i = 0; i < 2000; ++i) input += "    xData, 0x0001, 0x0002,\r\n";
     WriteFileBytes(dir / "ax.h", input);
-    std::string temporary = "// x2.h\r\n" + kComments;
-    std::string output = "// ax2.h\r\n" + kComments;
+    if (!c.oldOutput.empty()) WriteFileBytes(dir / c.output, c.oldOutput);
+    std::string temporary = "// " + c.output.substr(1) + "\r\n" + kCommentLines2To4CrLf;
+    std::string output = "// a" + c.output.substr(1) + "\r\n" + kCommentLines2To4CrLf;
     for (int i = 0; i < 2000; ++i) {
-        temporary += "    0x0000, 0x0001, 0x0002,\r\n";
-        output += "    0ax0000, 0x0001, 0x0002,\r\n";
+        temporary += "    xData, 0x0001, 0x0002,\r\n";
+        output += "    axData, 0x0001, 0x0002,\r\n";
     }
-    ASSERT_LT(temporary.size(), output.size());
+    ASSERT_LT(temporary.size() + 1000, output.size());
+    const std::size_t limit =
+        c.inRepairPass ? (temporary.size() + output.size()) / 2 : temporary.size() / 2;
 
     testsupport::ProgramRun run;
     run.program = "/usr/bin/prlimit";
-    run.args = {"--fsize=" + std::to_string(GetParam().limit), testsupport::BuiltProgram("amendo"),
-                "ax.h", "ax2.h"};
+    run.args = {"--fsize=" + std::to_string(limit), testsupport::BuiltProgram("amendo"), "ax.h",
+                c.output};
     run.workDir = dir.path();
     testsupport::ProgramResult result = testsupport::RunProgram(run);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(EndsWithReport(result.out, "Disk full")) << result.out;
     EXPECT_EQ(ReadFileBytes(dir / "ax.h"), input);
-    if (GetParam().temporaryComplete) {
-        EXPECT_EQ(ReadFileBytes(dir / kTemporaryName), temporary);
-        EXPECT_EQ(ReadFileBytes(dir / "ax2.h"), output.substr(0, GetParam().limit));
+    const std::string before = c.output == "ax.h" ? input : c.oldOutput;
+    if (before.empty()) {
+        EXPECT_FALSE(FileExists(dir / c.output));
     } else {
-        EXPECT_EQ(ReadFileBytes(dir / kTemporaryName), temporary.substr(0, GetParam().limit));
-        EXPECT_FALSE(FileExists(dir / "ax2.h"));
+        EXPECT_EQ(ReadFileBytes(dir / c.output), before);
     }
+    EXPECT_EQ(ReadFileBytes(dir / kTemporaryName),
+              c.inRepairPass ? temporary : temporary.substr(0, limit));
+    EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, DiskFullTest,
-                         ::testing::Values(DiskFullCase{"DuringCommentPass", 20000, false},
-                                           DiskFullCase{"DuringRepairPass", 60000, true}),
+                         ::testing::Values(DiskFullCase{.label = "DuringCommentPass",
+                                                        .output = "ax2.h",
+                                                        .oldOutput = "",
+                                                        .inRepairPass = false},
+                                           DiskFullCase{.label = "DuringRepairPassNewOutput",
+                                                        .output = "ax2.h",
+                                                        .oldOutput = "",
+                                                        .inRepairPass = true},
+                                           DiskFullCase{.label = "DuringRepairPassOldOutput",
+                                                        .output = "ax2.h",
+                                                        .oldOutput = "old header\r\n",
+                                                        .inRepairPass = true},
+                                           DiskFullCase{.label = "DuringRepairPassInPlace",
+                                                        .output = "ax.h",
+                                                        .oldOutput = "",
+                                                        .inRepairPass = true}),
                          [](const auto& info) { return info.param.label; });
 
 TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
@@ -281,42 +332,29 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
     WriteFileBytes(dir / "in.h", kInput);
     WriteFileBytes(dir / "out.h", "read only\r\n");
     chmod((dir / "out.h").c_str(), 0444);
+    chmod((dir / "in.h").c_str(), 0644);
+    chmod(dir.path().c_str(), 0777);
     testsupport::ProgramRun run;
+    run.program = testsupport::BuiltProgram("amendo");
+    run.args = {"in.h", "out.h"};
     run.workDir = dir.path();
-    if (geteuid() == 0) {
-        // Root writes to read-only files anyway; run as an ordinary user instead.
-        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv when run as root";
-        chmod(dir.path().c_str(), 0777);
-        chmod((dir / "in.h").c_str(), 0644);
-        run.program = "/usr/bin/setpriv";
-        run.args = {"--reuid=65534",  "--regid=65534",
-                    "--clear-groups", testsupport::BuiltProgram("amendo"),
-                    "in.h",           "out.h"};
-    } else {
-        run.program = testsupport::BuiltProgram("amendo");
-        run.args = {"in.h", "out.h"};
-    }
+    if (!AsOrdinaryUser(run)) GTEST_SKIP() << "needs setpriv when run as root";
     testsupport::ProgramResult result = testsupport::RunProgram(run);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(EndsWithReport(result.out, "Path/File access error")) << result.out << result.err;
     EXPECT_EQ(ReadFileBytes(dir / "out.h"), "read only\r\n");
     EXPECT_EQ(ReadFileBytes(dir / kTemporaryName), kCommentPass);
+    EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
 }
 
 TEST(AccessTest, ReadOnlyDirectoryRefusesTheTemporaryFileAndKeepsTheInput) {
     ScratchDir dir;
     WriteFileBytes(dir / "in.h", kInput);
     testsupport::ProgramRun run;
+    run.program = testsupport::BuiltProgram("amendo");
+    run.args = {"in.h"};
     run.workDir = dir.path();
-    if (geteuid() == 0) {
-        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv when run as root";
-        run.program = "/usr/bin/setpriv";
-        run.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                    testsupport::BuiltProgram("amendo"), "in.h"};
-    } else {
-        run.program = testsupport::BuiltProgram("amendo");
-        run.args = {"in.h"};
-    }
+    if (!AsOrdinaryUser(run)) GTEST_SKIP() << "needs setpriv when run as root";
     chmod((dir / "in.h").c_str(), 0644);
     chmod(dir.path().c_str(), 0555);
     testsupport::ProgramResult result = testsupport::RunProgram(run);
@@ -325,6 +363,58 @@ TEST(AccessTest, ReadOnlyDirectoryRefusesTheTemporaryFileAndKeepsTheInput) {
     EXPECT_TRUE(EndsWithReport(result.out, "Path/File access error")) << result.out << result.err;
     EXPECT_EQ(ReadFileBytes(dir / "in.h"), kInput);
     EXPECT_FALSE(FileExists(dir / kTemporaryName));
+}
+
+// A writable output in a directory where no new file can be made is written
+// in place, as it always was.
+TEST(AccessTest, WritableOutputInAReadOnlyDirectoryIsWrittenInPlace) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "ro").c_str(), 0755), 0);
+    WriteFileBytes(dir / "in.h", kInput);
+    WriteFileBytes(dir / "ro/out.h", "old\r\n");
+    chmod((dir / "ro/out.h").c_str(), 0666);
+    chmod((dir / "in.h").c_str(), 0644);
+    chmod(dir.path().c_str(), 0777);
+    testsupport::ProgramRun run;
+    run.program = testsupport::BuiltProgram("amendo");
+    run.args = {"in.h", "ro/out.h"};
+    run.workDir = dir.path();
+    if (!AsOrdinaryUser(run)) GTEST_SKIP() << "needs setpriv when run as root";
+    chmod((dir / "ro").c_str(), 0555);
+    testsupport::ProgramResult result = testsupport::RunProgram(run);
+    chmod((dir / "ro").c_str(), 0755);
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ReadFileBytes(dir / "ro/out.h"),
+              "// o/out.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n");
+    EXPECT_EQ(LeftoverNewFiles(dir / "ro"), std::vector<std::string>{});
+}
+
+// In a sticky directory (like /tmp) an ordinary user may write another
+// user's writable file, but not rename over it: the rename fails, is
+// reported, and the output stays as it was.
+TEST(AccessTest, RefusedRenameIsReportedAndLeavesTheOutput) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the output another owner";
+    ScratchDir dir;
+    WriteFileBytes(dir / "in.h", kInput);
+    WriteFileBytes(dir / "out.h", "old\r\n");
+    chmod((dir / "out.h").c_str(), 0666);
+    chmod((dir / "in.h").c_str(), 0644);
+    chmod(dir.path().c_str(), 01777);
+    testsupport::ProgramRun run;
+    run.program = testsupport::BuiltProgram("amendo");
+    run.args = {"in.h", "out.h"};
+    run.workDir = dir.path();
+    if (!AsOrdinaryUser(run)) GTEST_SKIP() << "needs setpriv when run as root";
+    testsupport::ProgramResult result = testsupport::RunProgram(run);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(EndsWithReport(result.out, "Path/File access error")) << result.out << result.err;
+    EXPECT_EQ(ReadFileBytes(dir / "out.h"), "old\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / kTemporaryName), kCommentPass);
+    EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
+    const std::string renaming = AddressIn(result.out);
+    WriteFileBytes(dir / "in2.h", kInput);
+    const std::string opening = AddressIn(RunAmendo(dir.path(), {"in2.h", "nodir/out.h"}).out);
+    EXPECT_NE(renaming, opening) << "the rename has an address of its own";
 }
 
 }  // namespace

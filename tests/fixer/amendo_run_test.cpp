@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -35,7 +36,6 @@ struct LumicastCase {
     std::string console;               // expected standard output
     std::string rewritten;             // the file expected to hold the rewrite ("" : none)
     std::map<int, std::string> edits;  // rewritten lines by number; others as lumicast wrote them
-    bool firstXOfEveryRowRepaired = false;
     std::vector<std::string> absent = {};  // files that must not exist afterwards
 };
 
@@ -90,13 +90,6 @@ TEST_P(LumicastHeaderTest, RewritesAsExpected) {
     expected[1] = kCommentLines2To4[0];
     expected[2] = kCommentLines2To4[1];
     expected[3] = kCommentLines2To4[2];
-    if (c.firstXOfEveryRowRepaired) {
-        for (int n = 10; n <= 38; ++n) {
-            if (n == 11 || n == 12) continue;
-            std::string& row = expected[n - 1];
-            row.replace(row.find("0x"), 2, "0ax");
-        }
-    }
     for (const auto& [n, text] : c.edits) expected[n - 1] = text;
     const std::string written = ReadFileBytes(dir / c.rewritten);
     EXPECT_EQ(CrLfLines(written), expected);
@@ -109,170 +102,139 @@ TEST_P(LumicastHeaderTest, RewritesAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, LumicastHeaderTest,
     ::testing::Values(
-        LumicastCase{"InPlace",
-                     "pic.h",
-                     {"pic.h"},
-                     "",
-                     0,
-                     kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
-                     "pic.h",
-                     kPicEdits},
-        LumicastCase{"TwoNamesSilently",
-                     "pic.h",
-                     {"pic.h", "new.h"},
-                     "",
-                     0,
-                     kNecConsole,
-                     "new.h",
-                     kNecEdits},
-        LumicastCase{"MixedCaseOnDisk",
-                     "Pic.H",
-                     {"pic.h"},
-                     "",
-                     0,
-                     kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
-                     "Pic.H",
-                     kPicEdits,
-                     false,
-                     {"pic.h", "PIC.H"}},
-        LumicastCase{"MixedCaseOnCommandLine",
-                     "pic.h",
-                     {"PiC.h"},
-                     "",
-                     0,
-                     kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
-                     "pic.h",
-                     kPicEdits,
-                     false,
-                     {"PiC.h", "PIC.H"}},
-        LumicastCase{"UpperCaseIdentifiersNotRepaired",
-                     "PIC.H",
-                     {"PIC.H"},
-                     "",
-                     0,
-                     kShortBanner + FileNameLines("PIC.H", "PIC.H") + "// pic.h\n",
-                     "PIC.H",
-                     {{1, "// pic.h"}}},
-        LumicastCase{"BackslashNameRepairsOnlyLineOne",
-                     "gfx\\pic.h",
-                     {"gfx\\pic.h"},
-                     "",
-                     0,
-                     kShortBanner + FileNameLines("GFX\\PIC.H", "GFX\\PIC.H") + "// gfx\\pic.h\n",
-                     "gfx\\pic.h",
-                     {{1, "// gfx\\pic.h"}}},
-        LumicastCase{"SubdirectoryRepairsOnlyLineOne",
-                     "gfx/pic.h",
-                     {"gfx/PIC.H", "gfx/pic.h"},
-                     "",
-                     0,
-                     "// gfx/pic.h\n",
-                     "gfx/pic.h",
-                     {{1, "// gfx/pic.h"}},
-                     false,
-                     {"GFX"}},
-        LumicastCase{"ThreeCharacterNameHasNoKey",
-                     "a.h",
-                     {"a.h"},
-                     "",
-                     0,
-                     kShortBanner + FileNameLines("A.H", "A.H"),
-                     "a.h",
-                     {{1, "// .h"}}},
-        LumicastCase{"ThreeWordsAnsweredY",
-                     "pic.h",
-                     {"pic.h", "new.h", "x"},
-                     "y",
-                     0,
-                     kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") + kNecConsole,
-                     "new.h",
-                     kNecEdits},
-        LumicastCase{"FourWordsAskLikeThree",
-                     "pic.h",
-                     {"pic.h", "new.h", "x", "more"},
-                     "Y",
-                     0,
-                     kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") + kNecConsole,
-                     "new.h",
-                     kNecEdits},
-        LumicastCase{"OtherKeysAndLineEndAskAgain",
-                     "pic.h",
-                     {"pic.h", "new.h", "x"},
-                     "q\ny",
-                     0,
-                     kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") +
-                         kPleaseType + kPleaseType + kNecConsole,
-                     "new.h",
-                     kNecEdits},
-        LumicastCase{"AnswerNLeavesEverything",
-                     "pic.h",
-                     {"pic.h", "new.h", "x"},
-                     "n",
-                     0,
-                     kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"),
-                     "",
-                     {},
-                     false,
-                     {"new.h"}},
-        LumicastCase{"InputEndsBeforeAnAnswer",
-                     "pic.h",
-                     {"pic.h", "new.h", "x"},
-                     "",
-                     1,
-                     kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"),
-                     "",
-                     {},
-                     false,
-                     {"new.h"}},
-        LumicastCase{"EmptyMiddleWordAsksToOverwriteTheInput",
-                     "pic.h",
-                     {"pic.h  new.h"},
-                     "N",
-                     0,
-                     kFullBanner + FileNameLines("PIC.H", "PIC.H") + Warning("PIC.H"),
-                     "",
-                     {},
-                     false,
-                     {"new.h"}},
-        LumicastCase{"EmptyMiddleWordRewritesInPlace",
-                     "pic.h",
-                     {"pic.h", "", "new.h"},
-                     "y",
-                     0,
-                     kFullBanner + FileNameLines("PIC.H", "PIC.H") + Warning("PIC.H") + kPicConsole,
-                     "pic.h",
-                     kPicEdits,
-                     false,
-                     {"new.h"}}),
+        LumicastCase{.label = "InPlace",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
+                     .rewritten = "pic.h",
+                     .edits = kPicEdits},
+        LumicastCase{.label = "TwoNamesSilently",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kNecConsole,
+                     .rewritten = "new.h",
+                     .edits = kNecEdits},
+        LumicastCase{.label = "MixedCaseOnDisk",
+                     .madeAs = "Pic.H",
+                     .args = {"pic.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
+                     .rewritten = "Pic.H",
+                     .edits = kPicEdits,
+                     .absent = {"pic.h", "PIC.H"}},
+        LumicastCase{.label = "MixedCaseOnCommandLine",
+                     .madeAs = "pic.h",
+                     .args = {"PiC.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + kPicConsole,
+                     .rewritten = "pic.h",
+                     .edits = kPicEdits,
+                     .absent = {"PiC.h", "PIC.H"}},
+        LumicastCase{.label = "UpperCaseIdentifiersNotRepaired",
+                     .madeAs = "PIC.H",
+                     .args = {"PIC.H"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + "// pic.h\n",
+                     .rewritten = "PIC.H",
+                     .edits = {{1, "// pic.h"}}},
+        LumicastCase{
+            .label = "BackslashNameRepairsOnlyLineOne",
+            .madeAs = "gfx\\pic.h",
+            .args = {"gfx\\pic.h"},
+            .stdinBytes = "",
+            .exitStatus = 0,
+            .console = kShortBanner + FileNameLines("GFX\\PIC.H", "GFX\\PIC.H") + "// gfx\\pic.h\n",
+            .rewritten = "gfx\\pic.h",
+            .edits = {{1, "// gfx\\pic.h"}}},
+        LumicastCase{.label = "SubdirectoryRepairsOnlyLineOne",
+                     .madeAs = "gfx/pic.h",
+                     .args = {"gfx/PIC.H", "gfx/pic.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = "// gfx/pic.h\n",
+                     .rewritten = "gfx/pic.h",
+                     .edits = {{1, "// gfx/pic.h"}},
+                     .absent = {"GFX"}},
+        LumicastCase{.label = "ThreeCharacterNameHasNoKey",
+                     .madeAs = "a.h",
+                     .args = {"a.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("A.H", "A.H"),
+                     .rewritten = "a.h",
+                     .edits = {{1, "// .h"}}},
+        LumicastCase{.label = "ThreeWordsAnsweredY",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x"},
+                     .stdinBytes = "y",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") +
+                                kNecConsole,
+                     .rewritten = "new.h",
+                     .edits = kNecEdits},
+        LumicastCase{.label = "FourWordsAskLikeThree",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x", "more"},
+                     .stdinBytes = "Y",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") +
+                                kNecConsole,
+                     .rewritten = "new.h",
+                     .edits = kNecEdits},
+        LumicastCase{.label = "OtherKeysAndLineEndAskAgain",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x"},
+                     .stdinBytes = "q\ny",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H") +
+                                kPleaseType + kPleaseType + kNecConsole,
+                     .rewritten = "new.h",
+                     .edits = kNecEdits},
+        LumicastCase{.label = "AnswerNLeavesEverything",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x"},
+                     .stdinBytes = "n",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"),
+                     .rewritten = "",
+                     .edits = {},
+                     .absent = {"new.h"}},
+        LumicastCase{.label = "InputEndsBeforeAnAnswer",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "new.h", "x"},
+                     .stdinBytes = "",
+                     .exitStatus = 1,
+                     .console = kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"),
+                     .rewritten = "",
+                     .edits = {},
+                     .absent = {"new.h"}},
+        LumicastCase{.label = "EmptyMiddleWordAsksToOverwriteTheInput",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h  new.h"},
+                     .stdinBytes = "N",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "PIC.H") + Warning("PIC.H"),
+                     .rewritten = "",
+                     .edits = {},
+                     .absent = {"new.h"}},
+        LumicastCase{.label = "EmptyMiddleWordRewritesInPlace",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "", "new.h"},
+                     .stdinBytes = "y",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "PIC.H") + Warning("PIC.H") +
+                                kPicConsole,
+                     .rewritten = "pic.h",
+                     .edits = kPicEdits,
+                     .absent = {"new.h"}}),
     [](const auto& info) { return info.param.label; });
-
-TEST(LumicastHeaderTest, KeyXRepairsTheFirstXOfEveryRow) {
-    ScratchDir dir;
-    const std::string original = MakeLumicastHeader(dir.path(), "ax.h", kWidth, kHeight);
-    std::vector<std::string> expected = CrLfLines(original);
-    ASSERT_EQ(expected.size(), 38u);
-    std::string console;
-    expected[0] = "// ax.h";
-    for (int i = 1; i <= 3; ++i) expected[i] = kCommentLines2To4[i - 1];
-    expected[4] = "#define  ax_WIDTH   5";
-    expected[5] = "#define  ax_HEIGHT  3";
-    expected[8] = "const u16 axData[] = {";
-    expected[11] = "const u16 axPalette[] = {";
-    for (int n = 10; n <= 38; ++n) {
-        if (n == 11 || n == 12) continue;
-        std::string& row = expected[n - 1];
-        row.replace(row.find("0x"), 2, "0ax");
-    }
-    for (int n = 1; n <= 38; ++n) {
-        if (n >= 2 && n <= 4) continue;
-        if (n == 7 || n == 8 || n == 11) continue;
-        console += expected[n - 1] + "\n";
-    }
-    testsupport::ProgramResult result = RunAmendo(dir.path(), {"ax.h", "ax.h"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, console);
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "ax.h")), expected);
-}
 
 TEST(LumicastHeaderTest, EveryLineOfALargeHeaderSurvives) {
     ScratchDir dir;
@@ -282,11 +244,11 @@ TEST(LumicastHeaderTest, EveryLineOfALargeHeaderSurvives) {
     ASSERT_EQ(expected.size(), 13108u + 37u);
     testsupport::ProgramResult result = RunAmendo(dir.path(), {"big.h", "out.h"});
     EXPECT_EQ(result.exitStatus, 0);
-    // The key ig also occurs inside "slightly", and a match inside a word counts.
+    // The key ig also occurs inside "slightly", but comment line 4 is never repaired.
     expected[0] = "// ut.h";
     expected[1] = kCommentLines2To4[0];
     expected[2] = kCommentLines2To4[1];
-    expected[3] = "// sloughtly modified by The Copper Newt's AMENDO program :)";
+    expected[3] = kCommentLines2To4[2];
     expected[4] = "#define  oug_WIDTH   512";
     expected[5] = "#define  oug_HEIGHT  512";
     expected[8] = "const u16 ougData[] = {";
@@ -320,48 +282,76 @@ TEST_P(HandMadeFileTest, RewritesByTheLineRules) {
     EXPECT_FALSE(FileExists(dir / kTemporaryName));
 }
 
-const std::string kComments =
-    "// by Velmar's LUMICAST program\r\n//\r\n"
-    "// slightly modified by The Copper Newt's AMENDO program :)\r\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Files, HandMadeFileTest,
     ::testing::Values(
-        BytesCase{"FinalLfComesBackAsLfCrLfCrLf",
-                  {{"in.h", "1\r\n2\r\n3\r\n4\r\ntext\n"}},
-                  {"in.h", "out.h"},
-                  "",
-                  {{"out.h", "// ut.h\r\n" + kComments + "text\n\r\n\r\n"}}},
-        BytesCase{"NulVanishesAndCtrlZEnds",
-                  {{"in.h", "1\r\n2\r\n3\r\n4\r\nab\0c\r\nd\x1a junk\r\n"s}},
-                  {"in.h", "out.h"},
-                  "",
-                  {{"out.h", "// ut.h\r\n" + kComments + "abc\r\nd\r\n"}}},
-        BytesCase{"LoneCrBecomesCrLfAndEndingCrLfCrLfKeepsEmptyLine",
-                  {{"in.h", "1\r2\r3\r4\rx\ry\r\n\r\n"}},
-                  {"in.h", "out.h"},
-                  "",
-                  {{"out.h", "// ut.h\r\n" + kComments + "x\r\ny\r\n\r\n"}}},
-        BytesCase{"LfOnlyFileIsOneLine",
-                  {{"in.h", "1\n2\n3\n4\n5\n"}},
-                  {"in.h", "out.h"},
-                  "",
-                  {{"out.h", "// ut.h\r\n"}}},
-        BytesCase{"ThreeLinesGiveThreeCommentLines",
-                  {{"pic.h", "a\r\nb\r\nc"}},
-                  {"pic.h", "pic.h"},
-                  "// pic.h\n",
-                  {{"pic.h", "// pic.h\r\n// by Velmar's LUMICAST program\r\n//\r\n"}}},
-        BytesCase{"LeftmostMatchOnly",
-                  {{"pic.h", "1\r\n2\r\n3\r\n4\r\nic ic\r\n"}},
-                  {"pic.h", "pic.h"},
-                  "// pic.h\npic ic\n",
-                  {{"pic.h", "// pic.h\r\n" + kComments + "pic ic\r\n"}}},
-        BytesCase{"ExistingTemporaryFileIsReplacedAndDeleted",
-                  {{"in.h", "1\r\n2\r\n3\r\n4\r\n"}, {"54327643.837", "stale data\r\n"}},
-                  {"in.h", "out.h"},
-                  "",
-                  {{"out.h", "// ut.h\r\n" + kComments}, {"in.h", "1\r\n2\r\n3\r\n4\r\n"}}}),
+        BytesCase{.label = "FinalLfBecomesCrLf",
+                  .filesIn = {{"in.h", "1\r\n2\r\n3\r\n4\r\ntext\n"}},
+                  .args = {"in.h", "out.h"},
+                  .console = "",
+                  .filesOut = {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf + "text\r\n"}}},
+        BytesCase{.label = "CrNulLfIsOneLineEnd",
+                  .filesIn = {{"in.h", "1\r\n2\r\n3\r\n4\r\na\r\0\nb"s}},
+                  .args = {"in.h", "out.h"},
+                  .console = "",
+                  .filesOut = {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf + "a\r\nb\r\n"}}},
+        BytesCase{.label = "LfCrAndCrCrLfGiveAnEmptyLine",
+                  .filesIn = {{"in.h", "1\r\n2\r\n3\r\n4\r\na\n\rb\r\rc\r\r\nd"}},
+                  .args = {"in.h", "out.h"},
+                  .console = "",
+                  .filesOut = {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf +
+                                             "a\r\n\r\nb\r\n\r\nc\r\n\r\nd\r\n"}}},
+        BytesCase{.label = "NulVanishesAndCtrlZEnds",
+                  .filesIn = {{"in.h", "1\r\n2\r\n3\r\n4\r\nab\0c\r\nd\x1a junk\r\n"s}},
+                  .args = {"in.h", "out.h"},
+                  .console = "",
+                  .filesOut = {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf + "abc\r\nd\r\n"}}},
+        BytesCase{
+            .label = "LoneCrBecomesCrLfAndEndingCrLfCrLfKeepsEmptyLine",
+            .filesIn = {{"in.h", "1\r2\r3\r4\rx\ry\r\n\r\n"}},
+            .args = {"in.h", "out.h"},
+            .console = "",
+            .filesOut = {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf + "x\r\ny\r\n\r\n"}}},
+        BytesCase{.label = "LfOnlyFileKeepsEveryLine",
+                  .filesIn = {{"in.h", "1\n2\n3\n4\n5\n6"}},
+                  .args = {"in.h", "out.h"},
+                  .console = "",
+                  .filesOut = {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf + "5\r\n6\r\n"}}},
+        BytesCase{.label = "CrOnlyFileKeepsEveryLine",
+                  .filesIn = {{"in.h", "1\r2\r3\r4\r5\r6\r"}},
+                  .args = {"in.h", "out.h"},
+                  .console = "",
+                  .filesOut = {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf + "5\r\n6\r\n"}}},
+        BytesCase{.label = "MixedLineEndsKeepEveryLine",
+                  .filesIn = {{"in.h", "1\r\n2\n3\r4\n5\r\n6\n7\r8"}},
+                  .args = {"in.h", "out.h"},
+                  .console = "",
+                  .filesOut = {{"out.h",
+                                "// ut.h\r\n" + kCommentLines2To4CrLf + "5\r\n6\r\n7\r\n8\r\n"}}},
+        BytesCase{.label = "ThreeLinesGiveThreeCommentLines",
+                  .filesIn = {{"pic.h", "a\r\nb\r\nc"}},
+                  .args = {"pic.h", "pic.h"},
+                  .console = "// pic.h\n",
+                  .filesOut = {{"pic.h", "// pic.h\r\n// by Velmar's LUMICAST program\r\n//\r\n"}}},
+        BytesCase{.label = "LeftmostIdentifierOnly",
+                  .filesIn = {{"pic.h", "1\r\n2\r\n3\r\n4\r\nic basicData icData icData\r\n"}},
+                  .args = {"pic.h", "pic.h"},
+                  .console = "// pic.h\nic basicData picData icData\n",
+                  .filesOut = {{"pic.h", "// pic.h\r\n" + kCommentLines2To4CrLf +
+                                             "ic basicData picData icData\r\n"}}},
+        BytesCase{.label = "ControlBytesReachAPipeUnchanged",
+                  .filesIn = {{"pic.h", "1\r\n2\r\n3\r\n4\r\n\x1b[2J icData\x01\x7f\t\r\n"}},
+                  .args = {"pic.h"},
+                  .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") +
+                             "// pic.h\n\x1b[2J picData\x01\x7f\t\n",
+                  .filesOut = {{"pic.h", "// pic.h\r\n" + kCommentLines2To4CrLf +
+                                             "\x1b[2J picData\x01\x7f\t\r\n"}}},
+        BytesCase{.label = "ExistingTemporaryFileIsReplacedAndDeleted",
+                  .filesIn = {{"in.h", "1\r\n2\r\n3\r\n4\r\n"}, {"54327643.837", "stale data\r\n"}},
+                  .args = {"in.h", "out.h"},
+                  .console = "",
+                  .filesOut = {{"out.h", "// ut.h\r\n" + kCommentLines2To4CrLf},
+                               {"in.h", "1\r\n2\r\n3\r\n4\r\n"}}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(TemporaryFileTest, LinkInItsPlaceIsRemovedNotWrittenThrough) {
@@ -372,7 +362,7 @@ TEST(TemporaryFileTest, LinkInItsPlaceIsRemovedNotWrittenThrough) {
     testsupport::ProgramResult result = RunAmendo(dir.path(), {"in.h", "out.h"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ReadFileBytes(dir / "victim"), "precious\r\n");
-    EXPECT_EQ(ReadFileBytes(dir / "out.h"), "// ut.h\r\n" + kComments + "5\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "out.h"), "// ut.h\r\n" + kCommentLines2To4CrLf + "5\r\n");
     EXPECT_FALSE(FileExists(dir / kTemporaryName));
 }
 
@@ -395,11 +385,206 @@ TEST_P(NoWordsTest, ShowsTheBannerAndTouchesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+INSTANTIATE_TEST_SUITE_P(Commands, NoWordsTest,
+                         ::testing::Values(NoWordsCase{.label = "NoArguments", .args = {}},
+                                           NoWordsCase{.label = "OnlyBlanks", .args = {"   "}},
+                                           NoWordsCase{.label = "EmptyArgument", .args = {""}}),
+                         [](const auto& info) { return info.param.label; });
+
+// Names through lumicast, then amendo in place and into new.h: the result
+// compiles, names exactly the identifiers the repair gives, keeps every pixel
+// and palette line, and running the same command again changes nothing.
+struct NameCase {
+    std::string name;         // where lumicast writes the header
+    std::string inPlaceStem;  // the identifiers' stem after `amendo NAME`
+    std::string newStem;      // after `amendo NAME new.h`
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NameTableTest : public ::testing::TestWithParam<NameCase> {
+  protected:
+    // The 5 x 3 header as amendo should leave it for comment line 1 and stem.
+    std::vector<std::string> Expected(const std::string& original, const std::string& lineOne,
+                                      const std::string& stem) {
+        std::vector<std::string> lines = CrLfLines(original);
+        EXPECT_EQ(lines.size(), 38u);
+        lines.resize(38);
+        lines[0] = lineOne;
+        for (int i = 0; i < 3; ++i) lines[1 + i] = kCommentLines2To4[i];
+        lines[4] = "#define  " + stem + "_WIDTH   5";
+        lines[5] = "#define  " + stem + "_HEIGHT  3";
+        lines[8] = "const u16 " + stem + "Data[] = {";
+        lines[11] = "const u16 " + stem + "Palette[] = {";
+        return lines;
+    }
+
+    // Compiles the header with the four identifiers in use.
+    void ExpectCompiles(const std::string& header, const std::string& stem) {
+        WriteFileBytes(dir / "use.c", "typedef unsigned short u16;\n#include \"" + header +
+                                          "\"\nconst int useWidth = " + stem +
+                                          "_WIDTH, useHeight = " + stem +
+                                          "_HEIGHT;\nconst u16 *const useData = " + stem +
+                                          "Data, *const usePalette = " + stem + "Palette;\n");
+        testsupport::ProgramResult cc = testsupport::RunProgram(
+            "/bin/sh", {"-c", "cc -std=c99 -Wall -Werror -c use.c -o use.o 2>&1"}, dir.path());
+        EXPECT_EQ(cc.exitStatus, 0) << header << ":\n" << cc.out;
+    }
+
+    ScratchDir dir;
+};
+
+TEST_P(NameTableTest, InPlace) {
+    const NameCase& c = GetParam();
+    if (c.name.find('/') != std::string::npos) {
+        ASSERT_EQ(mkdir((dir / "gfx").c_str(), 0755), 0);
+    }
+    const std::string original = MakeLumicastHeader(dir.path(), c.name, kWidth, kHeight);
+    std::string lineOne = "// " + c.name;
+    if (c.name.size() == 3) lineOne = "// " + c.name.substr(1);  // no key, nothing repaired
+    ASSERT_EQ(RunAmendo(dir.path(), {c.name}).exitStatus, 0);
+    const std::string once = ReadFileBytes(dir / c.name);
+    EXPECT_EQ(CrLfLines(once), Expected(original, lineOne, c.inPlaceStem));
+    ExpectCompiles(c.name, c.inPlaceStem);
+    ASSERT_EQ(RunAmendo(dir.path(), {c.name}).exitStatus, 0);
+    EXPECT_TRUE(ReadFileBytes(dir / c.name) == once) << "a second run changed " << c.name;
+}
+
+TEST_P(NameTableTest, IntoNewFile) {
+    const NameCase& c = GetParam();
+    if (c.name.find('/') != std::string::npos) {
+        ASSERT_EQ(mkdir((dir / "gfx").c_str(), 0755), 0);
+    }
+    const std::string original = MakeLumicastHeader(dir.path(), c.name, kWidth, kHeight);
+    ASSERT_EQ(RunAmendo(dir.path(), {c.name, "new.h"}).exitStatus, 0);
+    const std::string once = ReadFileBytes(dir / "new.h");
+    EXPECT_EQ(CrLfLines(once), Expected(original, "// ew.h", c.newStem));
+    EXPECT_EQ(ReadFileBytes(dir / c.name), original);
+    ExpectCompiles("new.h", c.newStem);
+    ASSERT_EQ(RunAmendo(dir.path(), {c.name, "new.h"}).exitStatus, 0);
+    EXPECT_TRUE(ReadFileBytes(dir / "new.h") == once);
+    // And in place on the result, as a build that runs amendo twice does.
+    ASSERT_EQ(RunAmendo(dir.path(), {"new.h"}).exitStatus, 0);
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "new.h")), Expected(original, "// new.h", c.newStem));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Commands, NoWordsTest,
-    ::testing::Values(NoWordsCase{"NoArguments", {}}, NoWordsCase{"OnlyBlanks", {"   "}},
-                      NoWordsCase{"EmptyArgument", {""}},
-                      NoWordsCase{"WordLongerThanTheScan", {std::string(101, 'p')}}),
+    Names, NameTableTest,
+    ::testing::Values(NameCase{.name = "icon.h", .inPlaceStem = "icon", .newStem = "neon"},
+                      NameCase{.name = "ui.h", .inPlaceStem = "ui", .newStem = "ne"},
+                      NameCase{.name = "fx.h", .inPlaceStem = "fx", .newStem = "ne"},
+                      NameCase{.name = "p1.h", .inPlaceStem = "p1", .newStem = "ne"},
+                      NameCase{.name = "data.h", .inPlaceStem = "data", .newStem = "neta"},
+                      NameCase{.name = "player.h", .inPlaceStem = "player", .newStem = "neayer"},
+                      NameCase{.name = "pic.h", .inPlaceStem = "pic", .newStem = "nec"},
+                      NameCase{.name = "a.h", .inPlaceStem = "", .newStem = ""},
+                      NameCase{.name = "gfx/pic.h", .inPlaceStem = "pic", .newStem = "pic"}),
+    [](const auto& info) {
+        std::string label;
+        for (char ch : info.param.name)
+            label += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return label;
+    });
+
+// Absolute paths in build systems are often longer than 100 characters.
+TEST(LongCommandTextTest, SecondWordOfALongTextIsTheOutput) {
+    ScratchDir dir;
+    const std::string deep =
+        "a-directory-name-long-enough-to-push-the-command-text-well-past-"
+        "one-hundred-and-fifty-characters";
+    ASSERT_EQ(mkdir((dir / deep).c_str(), 0755), 0);
+    WriteFileBytes(dir / "pic.h", "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   8\r\n");
+    const std::string output = dir / (deep + "/out.h");
+    const std::string input = dir / "pic.h";
+    ASSERT_GT(input.size() + 1 + output.size(), 150u);
+    testsupport::ProgramResult result = RunAmendo(dir.path(), {input, output});
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"), "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   8\r\n");
+    ASSERT_TRUE(FileExists(output));
+    EXPECT_EQ(CrLfLines(ReadFileBytes(output)).at(1), kCommentLines2To4[0]);
+}
+
+TEST(LongCommandTextTest, LongThirdWordStillAsks) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "pic.h", "1\r\n2\r\n3\r\n4\r\n");
+    const std::string third(140, 'q');
+    testsupport::ProgramResult result = RunAmendo(dir.path(), {"pic.h", "new.h", third}, "n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, kFullBanner + FileNameLines("PIC.H", "NEW.H") + Warning("NEW.H"));
+    EXPECT_FALSE(FileExists(dir / "new.h"));
+}
+
+// The temporary file's name may hold anything beforehand; only a file
+// checked by lstat, never followed, is safe to remove.
+TEST(TemporaryFileTest, DanglingLinkInItsPlaceIsRemoved) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "in.h", "1\r\n2\r\n3\r\n4\r\n5\r\n");
+    ASSERT_EQ(symlink("nowhere", (dir / kTemporaryName).c_str()), 0);
+    testsupport::ProgramResult result = RunAmendo(dir.path(), {"in.h", "out.h"});
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ReadFileBytes(dir / "out.h"), "// ut.h\r\n" + kCommentLines2To4CrLf + "5\r\n");
+    EXPECT_FALSE(FileExists(dir / "nowhere"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / kTemporaryName));
+}
+
+TEST(TemporaryFileTest, LinkToTheInputInItsPlaceIsRemovedNotTheInput) {
+    ScratchDir dir;
+    const std::string input = "1\r\n2\r\n3\r\n4\r\n5\r\n";
+    WriteFileBytes(dir / "in.h", input);
+    ASSERT_EQ(symlink("in.h", (dir / kTemporaryName).c_str()), 0);
+    testsupport::ProgramResult result = RunAmendo(dir.path(), {"in.h", "out.h"});
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ReadFileBytes(dir / "in.h"), input);
+    EXPECT_EQ(ReadFileBytes(dir / "out.h"), "// ut.h\r\n" + kCommentLines2To4CrLf + "5\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / kTemporaryName));
+}
+
+struct InformationCase {
+    std::string label;
+    std::vector<std::string> args;
+    std::string shown;  // empty: the usage text, checked by its parts
+};
+
+void PrintTo(const InformationCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class InformationTest : public ::testing::TestWithParam<InformationCase> {};
+
+TEST_P(InformationTest, PrintsAndTouchesNothing) {
+    ScratchDir dir;
+    testsupport::ProgramResult result = RunAmendo(dir.path(), GetParam().args);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    ASSERT_FALSE(result.out.empty());
+    EXPECT_EQ(result.out.back(), '\n');
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "no screen clear";
+    if (!GetParam().shown.empty()) {
+        EXPECT_EQ(result.out, GetParam().shown);
+        return;
+    }
+    for (const char* part : {"amendo INPUT.h ", "amendo INPUT.h OUTPUT.h ",
+                             "amendo INPUT.h OUTPUT.h ASK ", "man amendo"}) {
+        EXPECT_NE(result.out.find(part), std::string::npos) << part;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, InformationTest,
+    ::testing::Values(
+        InformationCase{.label = "Version", .args = {"--version"}, .shown = "amendo 1.0.0\n"},
+        InformationCase{
+            .label = "VersionAfterBlanks", .args = {"  --version"}, .shown = "amendo 1.0.0\n"},
+        InformationCase{.label = "Help", .args = {"--help"}, .shown = ""}),
     [](const auto& info) { return info.param.label; });
+
+TEST(InformationTest, OptionWithMoreWordsIsAName) {
+    ScratchDir dir;
+    testsupport::ProgramResult result = RunAmendo(dir.path(), {"--help", "x.h"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.out.find("File not found"), std::string::npos);
+}
 
 }  // namespace

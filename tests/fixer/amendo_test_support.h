@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ inline std::string Warning(const std::string& name) {
 
 inline const std::string kPleaseType = "Please type either y or n.\n";
 
+// Comment lines 2 to 4, the same for every header.
 inline const std::vector<std::string> kCommentLines2To4 = {
     "// by Velmar's LUMICAST program",
     "//",
@@ -69,6 +71,33 @@ inline std::string JoinCrLf(const std::vector<std::string>& lines) {
     std::string bytes;
     for (const auto& line : lines) bytes += line + "\r\n";
     return bytes;
+}
+
+// Comment lines 2 to 4 as they stand in a file.
+inline const std::string kCommentLines2To4CrLf = JoinCrLf(kCommentLines2To4);
+
+// When the tests run as root, which writes to read-only files and
+// directories anyway, turns `run` into the same run as the ordinary user
+// nobody. False when that cannot be done; the test is then skipped.
+inline bool AsOrdinaryUser(testsupport::ProgramRun& run) {
+    if (geteuid() != 0) return true;
+    if (access("/usr/bin/setpriv", X_OK) != 0) return false;
+    std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                     run.program};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    run.program = "/usr/bin/setpriv";
+    run.args = args;
+    return true;
+}
+
+// Names of files that the output's replacement left in `dir`.
+inline std::vector<std::string> LeftoverNewFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".lumi-") != std::string::npos) names.push_back(name);
+    }
+    return names;
 }
 
 // Writes a width x height picture as PCX with netpbm and has lumicast turn it

@@ -22,22 +22,25 @@ void PrintTo(const TakeCase& c, std::ostream* os) {
 
 class TakeCommandTextTest : public ::testing::TestWithParam<TakeCase> {};
 
-TEST_P(TakeCommandTextTest, SkipsLeadingBlanksCutsAtCrOrNulAndUpperCases) {
-    CommandText text = TakeCommandText(GetParam().tail);
-    EXPECT_EQ(text.typed, GetParam().typed);
-    EXPECT_EQ(text.upper, GetParam().upper);
+TEST_P(TakeCommandTextTest, SkipsLeadingBlanksCutsAtCrOrNulAndUpperCasesForShowing) {
+    const std::string text = TakeCommandText(GetParam().tail);
+    EXPECT_EQ(text, GetParam().typed);
+    EXPECT_EQ(UpperCased(text), GetParam().upper);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, TakeCommandTextTest,
-                         ::testing::Values(TakeCase{"pic.h", "pic.h", "PIC.H"},
-                                           TakeCase{"   pic.h new.h", "pic.h new.h", "PIC.H NEW.H"},
-                                           TakeCase{"", "", ""}, TakeCase{"    ", "", ""},
-                                           TakeCase{"a.h  ", "a.h  ", "A.H  "},
-                                           TakeCase{"\tpic.h", "\tpic.h", "\tPIC.H"},
-                                           TakeCase{"pic.h\rnew.h", "pic.h", "PIC.H"},
-                                           TakeCase{"pic.h\0new.h"s, "pic.h", "PIC.H"},
-                                           TakeCase{"azAZ09@[`{~_", "azAZ09@[`{~_", "AZAZ09@[`{~_"},
-                                           TakeCase{"\xe4\xb5x", "\xe4\xb5x", "\xe4\xb5X"}));
+INSTANTIATE_TEST_SUITE_P(
+    Tails, TakeCommandTextTest,
+    ::testing::Values(
+        TakeCase{.tail = "pic.h", .typed = "pic.h", .upper = "PIC.H"},
+        TakeCase{.tail = "   pic.h new.h", .typed = "pic.h new.h", .upper = "PIC.H NEW.H"},
+        TakeCase{.tail = "", .typed = "", .upper = ""},
+        TakeCase{.tail = "    ", .typed = "", .upper = ""},
+        TakeCase{.tail = "a.h  ", .typed = "a.h  ", .upper = "A.H  "},
+        TakeCase{.tail = "\tpic.h", .typed = "\tpic.h", .upper = "\tPIC.H"},
+        TakeCase{.tail = "pic.h\rnew.h", .typed = "pic.h", .upper = "PIC.H"},
+        TakeCase{.tail = "pic.h\0new.h"s, .typed = "pic.h", .upper = "PIC.H"},
+        TakeCase{.tail = "azAZ09@[`{~_", .typed = "azAZ09@[`{~_", .upper = "AZAZ09@[`{~_"},
+        TakeCase{.tail = "\xe4\xb5x", .typed = "\xe4\xb5x", .upper = "\xe4\xb5X"}));
 
 TEST(JoinArgumentsTest, JoinsWithSingleBlanksKeepingBlanksInsideArguments) {
     const char* none[] = {nullptr};
@@ -75,25 +78,67 @@ TEST_P(SplitCommandTextTest, FillsSlotsInOrder) {
 
 const std::string k99(99, 'A');
 const std::string k100(100, 'B');
+const std::string k150(150, 'C');
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SplitCommandTextTest,
-    ::testing::Values(SplitCase{"Empty", "", 0, {}}, SplitCase{"OneWord", "PIC.H", 1, {"PIC.H"}},
-                      SplitCase{"OneCharacter", "A", 1, {"A"}},
-                      SplitCase{"TwoWords", "PIC.H NEW.H", 2, {"PIC.H", "NEW.H"}},
-                      SplitCase{"ThreeWords", "A B C", 3, {"A", "B", "C"}},
-                      SplitCase{"FourthWordIgnored", "A B C D", 3, {"A", "B", "C"}},
-                      SplitCase{"TwoBlanksGiveEmptyMiddleWord", "A  B", 3, {"A", "", "B"}},
-                      SplitCase{"ThreeBlanksGiveTwoEmptyWords", "A   B", 3, {"A", "", ""}},
-                      SplitCase{"FinalBlankBelongsToLastWord", "A ", 1, {"A "}},
-                      SplitCase{"FinalBlankOfSecondWord", "A B ", 2, {"A", "B "}},
-                      SplitCase{"TwoFinalBlanksGiveABlankWord", "A  ", 2, {"A", " "}},
-                      SplitCase{"TabDoesNotSeparate", "A\tB", 1, {"A\tB"}},
-                      SplitCase{"HundredCharacterWord", k100, 1, {k100}},
-                      SplitCase{"HundredAndOneCharactersGiveNoWord", k100 + "C", 0, {}},
-                      SplitCase{"BlankAtPosition100EndsWord", k99 + " B", 1, {k99}},
-                      SplitCase{"BlankAtPosition101NeverSeen", k100 + " B", 0, {}}),
+    ::testing::Values(
+        SplitCase{.label = "Empty", .text = "", .count = 0, .words = {}},
+        SplitCase{.label = "OneWord", .text = "PIC.H", .count = 1, .words = {"PIC.H"}},
+        SplitCase{.label = "OneCharacter", .text = "A", .count = 1, .words = {"A"}},
+        SplitCase{
+            .label = "TwoWords", .text = "PIC.H NEW.H", .count = 2, .words = {"PIC.H", "NEW.H"}},
+        SplitCase{.label = "ThreeWords", .text = "A B C", .count = 3, .words = {"A", "B", "C"}},
+        SplitCase{
+            .label = "FourthWordIgnored", .text = "A B C D", .count = 3, .words = {"A", "B", "C"}},
+        SplitCase{.label = "TwoBlanksGiveEmptyMiddleWord",
+                  .text = "A  B",
+                  .count = 3,
+                  .words = {"A", "", "B"}},
+        SplitCase{.label = "ThreeBlanksGiveTwoEmptyWords",
+                  .text = "A   B",
+                  .count = 3,
+                  .words = {"A", "", ""}},
+        SplitCase{
+            .label = "FinalBlankBelongsToLastWord", .text = "A ", .count = 1, .words = {"A "}},
+        SplitCase{
+            .label = "FinalBlankOfSecondWord", .text = "A B ", .count = 2, .words = {"A", "B "}},
+        SplitCase{.label = "TwoFinalBlanksGiveABlankWord",
+                  .text = "A  ",
+                  .count = 2,
+                  .words = {"A", " "}},
+        SplitCase{.label = "TabDoesNotSeparate", .text = "A\tB", .count = 1, .words = {"A\tB"}},
+        SplitCase{.label = "HundredCharacterWord", .text = k100, .count = 1, .words = {k100}},
+        SplitCase{.label = "HundredAndOneCharacterWord",
+                  .text = k100 + "C",
+                  .count = 1,
+                  .words = {k100 + "C"}},
+        SplitCase{.label = "BlankAtPosition100EndsWord",
+                  .text = k99 + " B",
+                  .count = 2,
+                  .words = {k99, "B"}},
+        SplitCase{.label = "BlankAtPosition101EndsWord",
+                  .text = k100 + " B",
+                  .count = 2,
+                  .words = {k100, "B"}},
+        SplitCase{.label = "LongWordsEverywhere",
+                  .text = k150 + " " + k100 + "  " + k99 + " x",
+                  .count = 3,
+                  .words = {k150, k100, ""}},
+        SplitCase{.label = "LongTextFinalBlank",
+                  .text = k150 + " " + k150 + " ",
+                  .count = 2,
+                  .words = {k150, k150 + " "}}),
     [](const auto& info) { return info.param.label; });
+
+TEST(RequestInTest, OnlyTheExactOptionTextsAskForThem) {
+    EXPECT_EQ(RequestIn("--help"), Request::Help);
+    EXPECT_EQ(RequestIn("--version"), Request::Version);
+    for (const char* text : {"", "--HELP", "--help ", "--help x", "-h", "--versio", "pic.h",
+                             "--version pic.h", "-help"}) {
+        EXPECT_EQ(RequestIn(text), Request::Rewrite) << text;
+    }
+}
 
 struct NamesCase {
     std::string label;
@@ -114,13 +159,24 @@ TEST_P(NamesFromWordsTest, FirstWordIsInputSecondIsOutputOrTheInput) {
     EXPECT_EQ(names.output, GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, NamesFromWordsTest,
-    ::testing::Values(NamesCase{"OneWord", {{"PIC.H", "", ""}, 1}, "PIC.H", "PIC.H"},
-                      NamesCase{"TwoWords", {{"PIC.H", "NEW.H", ""}, 2}, "PIC.H", "NEW.H"},
-                      NamesCase{"ThirdWordOnlySelects", {{"A", "B", "C"}, 3}, "A", "B"},
-                      NamesCase{"EmptySecondWord", {{"A", "", "C"}, 3}, "A", "A"}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Words, NamesFromWordsTest,
+                         ::testing::Values(NamesCase{.label = "OneWord",
+                                                     .words = {{"PIC.H", "", ""}, 1},
+                                                     .input = "PIC.H",
+                                                     .output = "PIC.H"},
+                                           NamesCase{.label = "TwoWords",
+                                                     .words = {{"PIC.H", "NEW.H", ""}, 2},
+                                                     .input = "PIC.H",
+                                                     .output = "NEW.H"},
+                                           NamesCase{.label = "ThirdWordOnlySelects",
+                                                     .words = {{"A", "B", "C"}, 3},
+                                                     .input = "A",
+                                                     .output = "B"},
+                                           NamesCase{.label = "EmptySecondWord",
+                                                     .words = {{"A", "", "C"}, 3},
+                                                     .input = "A",
+                                                     .output = "A"}),
+                         [](const auto& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace amendo

@@ -35,12 +35,16 @@ TEST_P(OpeningMessagesTest, PrintsTheCaseForTheWordCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     WordCounts, OpeningMessagesTest,
-    ::testing::Values(
-        OpeningCase{0, NextStep::EndNotEnoughArguments,
-                    kFullBanner + "ERROR #1 - not enough arguments!\n"},
-        OpeningCase{1, NextStep::Rewrite, kShortBanner + FileNameLines("PIC.H", "NEW.H")},
-        OpeningCase{2, NextStep::Rewrite, ""},
-        OpeningCase{3, NextStep::AskFirst, kFullBanner + FileNameLines("PIC.H", "NEW.H")}));
+    ::testing::Values(OpeningCase{.wordCount = 0,
+                                  .step = NextStep::EndNotEnoughArguments,
+                                  .shown = kFullBanner + "ERROR #1 - not enough arguments!\n"},
+                      OpeningCase{.wordCount = 1,
+                                  .step = NextStep::Rewrite,
+                                  .shown = kShortBanner + FileNameLines("PIC.H", "NEW.H")},
+                      OpeningCase{.wordCount = 2, .step = NextStep::Rewrite, .shown = ""},
+                      OpeningCase{.wordCount = 3,
+                                  .step = NextStep::AskFirst,
+                                  .shown = kFullBanner + FileNameLines("PIC.H", "NEW.H")}));
 
 TEST(OpeningMessagesTest, EmptyNameLeavesTheLabelAlone) {
     std::ostringstream console;
@@ -77,19 +81,58 @@ TEST_P(AskOverwriteTest, WaitsForYesOrNo) {
     EXPECT_EQ(next, c.keysRead) << "keys after the answer must stay unread";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, AskOverwriteTest,
-    ::testing::Values(AskCase{"LowerY", {"y", "n"}, Answer::GoOn, 0, 1},
-                      AskCase{"UpperY", {"Y"}, Answer::GoOn, 0, 1},
-                      AskCase{"LowerN", {"n", "y"}, Answer::Decline, 0, 1},
-                      AskCase{"UpperN", {"N"}, Answer::Decline, 0, 1},
-                      AskCase{"OtherKeyThenY", {"x", "y"}, Answer::GoOn, 1, 2},
-                      AskCase{"LineEndIsAnOtherKey", {"\n", "\r", "N"}, Answer::Decline, 2, 3},
-                      AskCase{"CursorKeyIsOneOtherKey", {"\x1b[A", "n"}, Answer::Decline, 1, 2},
-                      AskCase{"WordYesIsNotY", {"yes", "Y"}, Answer::GoOn, 1, 2},
-                      AskCase{"NoInput", {}, Answer::InputEnded, 0, 0},
-                      AskCase{"InputEndsAfterOtherKeys", {"a", "b"}, Answer::InputEnded, 2, 2}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Keys, AskOverwriteTest,
+                         ::testing::Values(AskCase{.label = "LowerY",
+                                                   .keys = {"y", "n"},
+                                                   .answer = Answer::GoOn,
+                                                   .pleaseLines = 0,
+                                                   .keysRead = 1},
+                                           AskCase{.label = "UpperY",
+                                                   .keys = {"Y"},
+                                                   .answer = Answer::GoOn,
+                                                   .pleaseLines = 0,
+                                                   .keysRead = 1},
+                                           AskCase{.label = "LowerN",
+                                                   .keys = {"n", "y"},
+                                                   .answer = Answer::Decline,
+                                                   .pleaseLines = 0,
+                                                   .keysRead = 1},
+                                           AskCase{.label = "UpperN",
+                                                   .keys = {"N"},
+                                                   .answer = Answer::Decline,
+                                                   .pleaseLines = 0,
+                                                   .keysRead = 1},
+                                           AskCase{.label = "OtherKeyThenY",
+                                                   .keys = {"x", "y"},
+                                                   .answer = Answer::GoOn,
+                                                   .pleaseLines = 1,
+                                                   .keysRead = 2},
+                                           AskCase{.label = "LineEndIsAnOtherKey",
+                                                   .keys = {"\n", "\r", "N"},
+                                                   .answer = Answer::Decline,
+                                                   .pleaseLines = 2,
+                                                   .keysRead = 3},
+                                           AskCase{.label = "CursorKeyIsOneOtherKey",
+                                                   .keys = {"\x1b[A", "n"},
+                                                   .answer = Answer::Decline,
+                                                   .pleaseLines = 1,
+                                                   .keysRead = 2},
+                                           AskCase{.label = "WordYesIsNotY",
+                                                   .keys = {"yes", "Y"},
+                                                   .answer = Answer::GoOn,
+                                                   .pleaseLines = 1,
+                                                   .keysRead = 2},
+                                           AskCase{.label = "NoInput",
+                                                   .keys = {},
+                                                   .answer = Answer::InputEnded,
+                                                   .pleaseLines = 0,
+                                                   .keysRead = 0},
+                                           AskCase{.label = "InputEndsAfterOtherKeys",
+                                                   .keys = {"a", "b"},
+                                                   .answer = Answer::InputEnded,
+                                                   .pleaseLines = 2,
+                                                   .keysRead = 2}),
+                         [](const auto& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace amendo

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+
+#include "error_locations.h"
 
 namespace amendo {
 namespace {
@@ -25,19 +28,20 @@ TEST_P(MessageForTest, EachKindHasItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MessageForTest,
-    ::testing::Values(MessageCase{FailureKind::BadFileNameOrNumber, "Bad file name or number"},
-                      MessageCase{FailureKind::BadFileName, "Bad file name"},
-                      MessageCase{FailureKind::PathNotFound, "Path not found"},
-                      MessageCase{FailureKind::PermissionDenied, "Permission denied"},
-                      MessageCase{FailureKind::PathFileAccessError, "Path/File access error"},
-                      MessageCase{FailureKind::FileNotFound, "File not found"},
-                      MessageCase{FailureKind::TooManyFiles, "Too many files"},
-                      MessageCase{FailureKind::InputPastEndOfFile, "Input past end of file"},
-                      MessageCase{FailureKind::DiskFull, "Disk full"},
-                      MessageCase{FailureKind::DeviceIoError, "Device I/O error"},
-                      MessageCase{FailureKind::FileAlreadyOpen, "File already open"},
-                      MessageCase{FailureKind::IllegalFunctionCall, "Illegal function call"},
-                      MessageCase{FailureKind::Unprintable, "Unprintable error"}));
+    ::testing::Values(
+        MessageCase{.kind = FailureKind::BadFileNameOrNumber, .message = "Bad file name or number"},
+        MessageCase{.kind = FailureKind::BadFileName, .message = "Bad file name"},
+        MessageCase{.kind = FailureKind::PathNotFound, .message = "Path not found"},
+        MessageCase{.kind = FailureKind::PermissionDenied, .message = "Permission denied"},
+        MessageCase{.kind = FailureKind::PathFileAccessError, .message = "Path/File access error"},
+        MessageCase{.kind = FailureKind::FileNotFound, .message = "File not found"},
+        MessageCase{.kind = FailureKind::TooManyFiles, .message = "Too many files"},
+        MessageCase{.kind = FailureKind::InputPastEndOfFile, .message = "Input past end of file"},
+        MessageCase{.kind = FailureKind::DiskFull, .message = "Disk full"},
+        MessageCase{.kind = FailureKind::DeviceIoError, .message = "Device I/O error"},
+        MessageCase{.kind = FailureKind::FileAlreadyOpen, .message = "File already open"},
+        MessageCase{.kind = FailureKind::IllegalFunctionCall, .message = "Illegal function call"},
+        MessageCase{.kind = FailureKind::Unprintable, .message = "Unprintable error"}));
 
 TEST(FatalReportTest, StartsOnAFreshLineAndNamesModuleAndAddress) {
     EXPECT_EQ(FormatFatalReport(FatalError(FailureKind::FileNotFound, {0x1F3A, 0x0100})),
@@ -49,6 +53,16 @@ TEST(FatalReportTest, AddressIsFourUpperCaseHexDigitsEachWithLeadingZeros) {
               "\nDisk full in module AMENDO   at address 00AB:0C0D\n");
     EXPECT_EQ(FormatFatalReport(FatalError(FailureKind::DiskFull, {0xFFFF, 0x0000})),
               "\nDisk full in module AMENDO   at address FFFF:0000\n");
+}
+
+TEST(ErrorLocationsTest, EveryStepHasAnAddressOfItsOwn) {
+    std::set<std::uint32_t> seen;
+    for (ErrorLocation where : location::kAll) {
+        const std::uint32_t address = (std::uint32_t{where.segment} << 16) | where.offset;
+        EXPECT_TRUE(seen.insert(address).second)
+            << FormatFatalReport(FatalError(FailureKind::Unprintable, where));
+    }
+    EXPECT_EQ(seen.size(), location::kAll.size());
 }
 
 }  // namespace

@@ -38,31 +38,72 @@ using K = FailureKind;
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailureForErrnoTest,
-    ::testing::Values(ErrnoCase{S::OpenForReading, ENOENT, false, K::FileNotFound},
-                      ErrnoCase{S::OpenForWriting, ENOENT, false, K::PathNotFound},
-                      ErrnoCase{S::OpenForReading, ENOTDIR, false, K::PathNotFound},
-                      ErrnoCase{S::Writing, ENOSPC, false, K::DiskFull},
-                      ErrnoCase{S::Writing, EDQUOT, false, K::DiskFull},
-                      ErrnoCase{S::Writing, EFBIG, false, K::DiskFull},
-                      ErrnoCase{S::Writing, ENOSPC, true, K::DeviceIoError},
-                      ErrnoCase{S::OpenForWriting, EACCES, false, K::PathFileAccessError},
-                      ErrnoCase{S::OpenForWriting, EROFS, false, K::PathFileAccessError},
-                      ErrnoCase{S::OpenForWriting, EISDIR, false, K::PathFileAccessError},
-                      ErrnoCase{S::OpenForReading, EACCES, false, K::PathFileAccessError},
-                      ErrnoCase{S::Deleting, EPERM, false, K::PathFileAccessError},
-                      ErrnoCase{S::OpenForWriting, ETXTBSY, false, K::PermissionDenied},
-                      ErrnoCase{S::OpenForWriting, EBUSY, false, K::PermissionDenied},
-                      ErrnoCase{S::OpenForWriting, EAGAIN, false, K::PermissionDenied},
-                      ErrnoCase{S::OpenForReading, EMFILE, false, K::TooManyFiles},
-                      ErrnoCase{S::OpenForWriting, ENFILE, false, K::TooManyFiles},
-                      ErrnoCase{S::OpenForReading, ENAMETOOLONG, false, K::BadFileName},
-                      ErrnoCase{S::Reading, EIO, false, K::DeviceIoError},
-                      ErrnoCase{S::Writing, EIO, false, K::DeviceIoError},
-                      ErrnoCase{S::Deleting, ENOENT, false, K::FileNotFound},
-                      ErrnoCase{S::OpenForReading, EOVERFLOW, false, K::FileNotFound},
-                      ErrnoCase{S::OpenForWriting, EOVERFLOW, false, K::PathFileAccessError},
-                      ErrnoCase{S::Deleting, EOVERFLOW, false, K::PathFileAccessError},
-                      ErrnoCase{S::Reading, EOVERFLOW, false, K::DeviceIoError}));
+    ::testing::Values(
+        ErrnoCase{
+            .step = S::OpenForReading, .err = ENOENT, .onDevice = false, .kind = K::FileNotFound},
+        ErrnoCase{
+            .step = S::OpenForWriting, .err = ENOENT, .onDevice = false, .kind = K::PathNotFound},
+        ErrnoCase{
+            .step = S::OpenForReading, .err = ENOTDIR, .onDevice = false, .kind = K::PathNotFound},
+        ErrnoCase{.step = S::Writing, .err = ENOSPC, .onDevice = false, .kind = K::DiskFull},
+        ErrnoCase{.step = S::Writing, .err = EDQUOT, .onDevice = false, .kind = K::DiskFull},
+        ErrnoCase{.step = S::Writing, .err = EFBIG, .onDevice = false, .kind = K::DiskFull},
+        ErrnoCase{.step = S::Writing, .err = ENOSPC, .onDevice = true, .kind = K::DeviceIoError},
+        ErrnoCase{.step = S::OpenForWriting,
+                  .err = EACCES,
+                  .onDevice = false,
+                  .kind = K::PathFileAccessError},
+        ErrnoCase{.step = S::OpenForWriting,
+                  .err = EROFS,
+                  .onDevice = false,
+                  .kind = K::PathFileAccessError},
+        ErrnoCase{.step = S::OpenForWriting,
+                  .err = EISDIR,
+                  .onDevice = false,
+                  .kind = K::PathFileAccessError},
+        ErrnoCase{.step = S::OpenForReading,
+                  .err = EACCES,
+                  .onDevice = false,
+                  .kind = K::PathFileAccessError},
+        ErrnoCase{
+            .step = S::Deleting, .err = EPERM, .onDevice = false, .kind = K::PathFileAccessError},
+        ErrnoCase{.step = S::OpenForWriting,
+                  .err = ETXTBSY,
+                  .onDevice = false,
+                  .kind = K::PermissionDenied},
+        ErrnoCase{.step = S::OpenForWriting,
+                  .err = EBUSY,
+                  .onDevice = false,
+                  .kind = K::PermissionDenied},
+        ErrnoCase{.step = S::OpenForWriting,
+                  .err = EAGAIN,
+                  .onDevice = false,
+                  .kind = K::PermissionDenied},
+        ErrnoCase{
+            .step = S::OpenForReading, .err = EMFILE, .onDevice = false, .kind = K::TooManyFiles},
+        ErrnoCase{
+            .step = S::OpenForWriting, .err = ENFILE, .onDevice = false, .kind = K::TooManyFiles},
+        ErrnoCase{.step = S::OpenForReading,
+                  .err = ENAMETOOLONG,
+                  .onDevice = false,
+                  .kind = K::BadFileName},
+        ErrnoCase{.step = S::Reading, .err = EIO, .onDevice = false, .kind = K::DeviceIoError},
+        ErrnoCase{.step = S::Writing, .err = EIO, .onDevice = false, .kind = K::DeviceIoError},
+        ErrnoCase{.step = S::Deleting, .err = ENOENT, .onDevice = false, .kind = K::FileNotFound},
+        ErrnoCase{.step = S::OpenForReading,
+                  .err = EOVERFLOW,
+                  .onDevice = false,
+                  .kind = K::FileNotFound},
+        ErrnoCase{.step = S::OpenForWriting,
+                  .err = EOVERFLOW,
+                  .onDevice = false,
+                  .kind = K::PathFileAccessError},
+        ErrnoCase{.step = S::Deleting,
+                  .err = EOVERFLOW,
+                  .onDevice = false,
+                  .kind = K::PathFileAccessError},
+        ErrnoCase{
+            .step = S::Reading, .err = EOVERFLOW, .onDevice = false, .kind = K::DeviceIoError}));
 
 FailureKind OpeningFailure(const std::function<void()>& open) {
     try {
@@ -77,12 +118,12 @@ FailureKind OpeningFailure(const std::function<void()>& open) {
 TEST(OpeningNamesTest, EmptyAndWildcardNamesFailBeforeTheFileSystemIsAsked) {
     EXPECT_EQ(OpeningFailure([] { InputFile("", {0, 0}); }), FailureKind::BadFileNameOrNumber);
     EXPECT_EQ(OpeningFailure([] {
-                  OutputFile("", Creation::Replace, {}, {0, 0});
+                  OutputReplacement("", {}, {0, 0});
               }),
               FailureKind::BadFileNameOrNumber);
     EXPECT_EQ(OpeningFailure([] { InputFile("p*.h", {0, 0}); }), FailureKind::BadFileName);
     EXPECT_EQ(OpeningFailure([] {
-                  OutputFile("p?.h", Creation::Replace, {}, {0, 0});
+                  OutputReplacement("p?.h", {}, {0, 0});
               }),
               FailureKind::BadFileName);
 }

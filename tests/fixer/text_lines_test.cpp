@@ -50,41 +50,60 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ReadTextLineTest,
     ::testing::Combine(
         ::testing::Values(
-            LineCase{"LastLineWithoutLineEnd", "abc", {"abc"}},
-            LineCase{"CrLfEndsLine", "abc\r\ndef\r\n", {"abc", "def"}},
-            LineCase{"FinalCrLfGivesNoExtraLine", "abc\r\n", {"abc"}},
-            LineCase{"DoubleFinalCrLfKeepsEmptyLine", "abc\r\n\r\n", {"abc", ""}},
-            LineCase{"LoneCrEndsLine", "a\rb", {"a", "b"}},
-            LineCase{"TwoCrsGiveEmptyLine", "a\r\rb", {"a", "", "b"}},
-            LineCase{"LfAloneStaysInLine", "a\nb\nc", {"a\nb\nc"}},
-            LineCase{"LfAfterConsumedLfStartsNextLine", "a\r\n\nb", {"a", "\nb"}},
-            LineCase{"CrAfterLfStaysInLine", "a\n\rb\r\n", {"a\n\rb"}},
-            LineCase{"EveryCrAfterAnLfStays", "text\n\r\n\r\n", {"text\n\r\n\r\n"}},
-            LineCase{"FinalLfStays", "text\n", {"text\n"}},
-            LineCase{"CrAfterCrStillEndsLine", "a\n\r\rb", {"a\n\r", "b"}},
-            LineCase{"NulDropped", "a\0b\0\r\n\0"s, {"ab", ""}},
-            LineCase{"NulBetweenLfAndCrIsInvisible", "a\n\0\rb"s, {"a\n\rb"}},
-            LineCase{"OnlyNul", "\0"s, {""}},
-            LineCase{"CtrlZEndsData",
-                     "ab\r\ncd\x1a"
-                     "ef\r\ngh",
-                     {"ab", "cd"}},
-            LineCase{"CtrlZAtStartMeansNoData",
-                     "\x1a"
-                     "abc",
-                     {}},
-            LineCase{"CtrlZRightAfterLineEnd", "ab\r\n\x1a\r\n", {"ab"}},
-            LineCase{"LfAfterCtrlZNotConsumed", "ab\r\x1a\n", {"ab"}},
-            LineCase{"EmptyLineOnly", "\r\n", {""}},
-            LineCase{"OtherControlAndHighBytesStay",
-                     "\t\x01\x19\x1b\x0c\x7f\xff\xc3\xa9\r\n",
-                     {"\t\x01\x19\x1b\x0c\x7f\xff\xc3\xa9"}},
-            LineCase{"SpecialBytesInsideLongRuns",
-                     "0123456789abcdefghijklmnopqrst\0uvwxyz0123456789ABCDEFGHIJ\nKLMNOPQRSTU\r\n"
-                     "0123456789abcdef\r\n0123456789abcde\r\n"s,
-                     {"0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ\nKLMNOPQRSTU",
-                      "0123456789abcdef", "0123456789abcde"}},
-            LineCase{"LineLongerThanAnyBuffer", kLong + "\r\ny", {kLong, "y"}}),
+            LineCase{.label = "LastLineWithoutLineEnd", .bytes = "abc", .lines = {"abc"}},
+            LineCase{.label = "CrLfEndsLine", .bytes = "abc\r\ndef\r\n", .lines = {"abc", "def"}},
+            LineCase{.label = "FinalCrLfGivesNoExtraLine", .bytes = "abc\r\n", .lines = {"abc"}},
+            LineCase{.label = "DoubleFinalCrLfKeepsEmptyLine",
+                     .bytes = "abc\r\n\r\n",
+                     .lines = {"abc", ""}},
+            LineCase{.label = "LoneCrEndsLine", .bytes = "a\rb", .lines = {"a", "b"}},
+            LineCase{.label = "TwoCrsGiveEmptyLine", .bytes = "a\r\rb", .lines = {"a", "", "b"}},
+            LineCase{.label = "LoneLfEndsLine", .bytes = "a\nb\nc", .lines = {"a", "b", "c"}},
+            LineCase{
+                .label = "LfAfterCrLfIsAnEmptyLine", .bytes = "a\r\n\nb", .lines = {"a", "", "b"}},
+            LineCase{
+                .label = "LfThenCrAreTwoLineEnds", .bytes = "a\n\rb\r\n", .lines = {"a", "", "b"}},
+            LineCase{.label = "LfThenCrLfs", .bytes = "text\n\r\n\r\n", .lines = {"text", "", ""}},
+            LineCase{.label = "FinalLfGivesNoExtraLine", .bytes = "text\n", .lines = {"text"}},
+            LineCase{.label = "CrCrLfIsAnEmptyLine", .bytes = "a\r\r\nb", .lines = {"a", "", "b"}},
+            LineCase{.label = "CrNulLfCountsOnce", .bytes = "a\r\0\nb"s, .lines = {"a", "b"}},
+            LineCase{
+                .label = "CrNulsLfCountsOnce", .bytes = "a\r\0\0\0\nb\r\0\n"s, .lines = {"a", "b"}},
+            LineCase{.label = "MixedLineEnds",
+                     .bytes = "a\nb\r\nc\rd\n\ne",
+                     .lines = {"a", "b", "c", "d", "", "e"}},
+            LineCase{.label = "NulsAtTheEndAreAbsent", .bytes = "a\r\n\0\0"s, .lines = {"a"}},
+            LineCase{.label = "NulsBeforeTheFirstLine", .bytes = "\0\0a"s, .lines = {"a"}},
+            LineCase{.label = "LfCrCr", .bytes = "a\n\r\rb", .lines = {"a", "", "", "b"}},
+            LineCase{.label = "NulDropped", .bytes = "a\0b\0\r\n\0"s, .lines = {"ab"}},
+            LineCase{.label = "NulBetweenLfAndCrIsInvisible",
+                     .bytes = "a\n\0\rb"s,
+                     .lines = {"a", "", "b"}},
+            LineCase{.label = "OnlyNulIsNoData", .bytes = "\0"s, .lines = {}},
+            LineCase{.label = "CtrlZEndsData",
+                     .bytes = "ab\r\ncd\x1a"
+                              "ef\r\ngh",
+                     .lines = {"ab", "cd"}},
+            LineCase{.label = "CtrlZAtStartMeansNoData",
+                     .bytes = "\x1a"
+                              "abc",
+                     .lines = {}},
+            LineCase{.label = "CtrlZRightAfterLineEnd", .bytes = "ab\r\n\x1a\r\n", .lines = {"ab"}},
+            LineCase{.label = "LfAfterCtrlZNotConsumed", .bytes = "ab\r\x1a\n", .lines = {"ab"}},
+            LineCase{.label = "EmptyLineOnly", .bytes = "\r\n", .lines = {""}},
+            LineCase{.label = "OtherControlAndHighBytesStay",
+                     .bytes = "\t\x01\x19\x1b\x0c\x7f\xff\xc3\xa9\r\n",
+                     .lines = {"\t\x01\x19\x1b\x0c\x7f\xff\xc3\xa9"}},
+            LineCase{
+                .label = "SpecialBytesInsideLongRuns",
+                .bytes =
+                    "0123456789abcdefghijklmnopqrst\0uvwxyz0123456789ABCDEFGHIJ\nKLMNOPQRSTU\r\n"
+                    "0123456789abcdef\r\n0123456789abcde\r\n"s,
+                .lines = {"0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ", "KLMNOPQRSTU",
+                          "0123456789abcdef", "0123456789abcde"}},
+            LineCase{.label = "LineLongerThanAnyBuffer",
+                     .bytes = kLong + "\r\ny",
+                     .lines = {kLong, "y"}}),
         ::testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{17}, kDefaultBufferSize),
         ::testing::Values(std::size_t{1}, std::size_t{3}, static_cast<std::size_t>(-1))),
     [](const auto& info) {
@@ -111,7 +130,7 @@ TEST_P(ReadPastEndTest, AskingForALineWithNoDataLeftFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReadPastEndTest,
-                         ::testing::Values("", "\x1a",
+                         ::testing::Values(""s, "\0"s, "\0\0\x1a"s, "\x1a"s,
                                            "\x1a"
                                            "abc",
                                            "abc", "abc\r\n"));
@@ -141,13 +160,15 @@ TEST_P(WriteTextLineTest, WritesBytesUnchangedThenCrLf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, WriteTextLineTest,
-    ::testing::Combine(::testing::Values(WriteCase{"Plain", {"ab", "cd"}, "ab\r\ncd\r\n"},
-                                         WriteCase{"EmptyLine", {""}, "\r\n"},
-                                         WriteCase{"LineEndBytesInsideStay",
-                                                   {"a\n\r", "b\x1a"},
-                                                   "a\n\r\r\nb\x1a\r\n"},
-                                         WriteCase{"LongLine", {kLong, "z"}, kLong + "\r\nz\r\n"}),
-                       ::testing::Values(std::size_t{2}, std::size_t{3}, kDefaultBufferSize)),
+    ::testing::Combine(
+        ::testing::Values(
+            WriteCase{.label = "Plain", .lines = {"ab", "cd"}, .bytes = "ab\r\ncd\r\n"},
+            WriteCase{.label = "EmptyLine", .lines = {""}, .bytes = "\r\n"},
+            WriteCase{.label = "LineEndBytesInsideStay",
+                      .lines = {"a\n\r", "b\x1a"},
+                      .bytes = "a\n\r\r\nb\x1a\r\n"},
+            WriteCase{.label = "LongLine", .lines = {kLong, "z"}, .bytes = kLong + "\r\nz\r\n"}),
+        ::testing::Values(std::size_t{2}, std::size_t{3}, kDefaultBufferSize)),
     [](const auto& info) {
         return std::get<0>(info.param).label + "_buffer" + std::to_string(std::get<1>(info.param));
     });
