@@ -3,12 +3,12 @@
 // identifiers restored.
 #include <iostream>
 #include <new>
-#include <span>
 
 #include "command_text.h"
 #include "dialogue.h"
 #include "fatal_error.h"
 #include "header_rewrite.h"
+#include "platform/command_tail.h"
 #include "platform/console.h"
 
 namespace {
@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
     platform::ClearScreen(std::cout);
 
     try {
-        const CommandText text =
-            TakeCommandText(JoinArguments(std::span<const char* const>(argv + 1, argc - 1)));
+        const CommandText text = TakeCommandText(platform::CommandTail(argc, argv));
         const CommandWords typedWords = SplitCommandText(text.typed);
         const FileNames typed = NamesFromWords(typedWords);
         const FileNames shown = NamesFromWords(SplitCommandText(text.upper));

@@ -20,6 +20,12 @@ struct CommandText {
 // The program's arguments joined with single blanks, the way a command tail reads.
 std::string JoinArguments(std::span<const char* const> arguments);
 
+// What follows the program name in a whole command line, as typed: a program
+// name in double quotes runs to the next double quote, any other to the first
+// space or tab. The one space or tab that ends the name is left out; every
+// blank after it stays, so repeated blanks still give empty words.
+std::string_view TailAfterProgramName(std::string_view commandLine);
+
 // Skips leading blanks, ends the text at the first CR or NUL and upper-cases a to z.
 CommandText TakeCommandText(std::string_view tail);
 

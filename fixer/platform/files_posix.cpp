@@ -60,7 +60,7 @@ bool SameLetters(const std::string& a, const std::string& b) {
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace
