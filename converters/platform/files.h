@@ -1,4 +1,4 @@
-// POSIX file access for the converters: the image file read in large blocks,
+// File access for the converters: the image file read in large blocks,
 // and the header file written in large blocks, both keeping the cause of the
 // first failure so the run can name it.
 #pragma once

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64 into build-windows/ and runs
+# the Windows test suite under wine, then packs the release ZIP.
+# The programs' Linux-side tests (golden runs against the .exe files, raw
+# command lines, the console) come from the Linux build in build/, which is
+# configured here when it does not exist yet.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/deps.sh
+need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 googletest
+
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 6 ] && [ -z "${CI:-}" ] && jobs=6
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Linux-side drivers of the Windows tests"
+[ -f build/CMakeCache.txt ] ||
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror >/dev/null
+cmake --build build -j "$jobs" --target converter_program_tests
+
+step "Windows cross build"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror -DLUMI_HOST_BUILD_DIR="$PWD/build" >/dev/null
+cmake --build build-windows -j "$jobs"
+
+step "Windows test suite under wine"
+# A fresh wine prefix for every run, so nothing of an earlier run counts. wine
+# needs no display for console programs; the persistent server (-p) saves
+# starting one for every test program.
+export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot --init >build-windows/wineboot.log 2>&1 </dev/null
+ctest --test-dir build-windows --output-on-failure -j "$jobs" </dev/null
+
+step "Windows release ZIP"
+(cd build-windows && cpack -G ZIP >/dev/null)
+ls build-windows/*.zip
