@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "console.h"
+#include "console_keys_windows.h"
 
 namespace amendo::platform {
 
@@ -53,19 +54,13 @@ bool IsModifierOnly(WORD virtualKey) {
     }
 }
 
-// One key-down event is one key, however long it is held; the key-ups, mouse,
-// focus, menu and size events in between are not keys at all.
 std::optional<std::string> NextConsoleKey(HANDLE keyboard) {
     for (;;) {
         INPUT_RECORD record{};
         DWORD got = 0;
         if (!ReadConsoleInputA(keyboard, &record, 1, &got)) return std::nullopt;
-        if (got != 1 || record.EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        if (!key.bKeyDown || IsModifierOnly(key.wVirtualKeyCode)) continue;
-        // A function or cursor key yields no character: one key, but never an answer.
-        if (key.uChar.AsciiChar == 0) return std::string();
-        return std::string(1, key.uChar.AsciiChar);
+        if (got != 1) continue;
+        if (std::optional<std::string> key = KeyFromEvent(record)) return key;
     }
 }
 
@@ -79,6 +74,14 @@ std::optional<std::string> NextInputByte(HANDLE input) {
 }
 
 }  // namespace
+
+std::optional<std::string> KeyFromEvent(const INPUT_RECORD& event) {
+    if (event.EventType != KEY_EVENT) return std::nullopt;
+    const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
+    if (!key.bKeyDown || IsModifierOnly(key.wVirtualKeyCode)) return std::nullopt;
+    if (key.uChar.AsciiChar == 0) return std::string();
+    return std::string(1, key.uChar.AsciiChar);
+}
 
 bool StdinIsTerminal() {
     return IsConsole(GetStdHandle(STD_INPUT_HANDLE));

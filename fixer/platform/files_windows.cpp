@@ -323,6 +323,11 @@ OutputFile::OutputFile(const std::string& name, Creation creation, FileIdentity 
         // emptied: the file open already keeps its contents.
         if (SameFile(IdentityByName(name, 0), openAlready))
             Fail(FailureKind::FileAlreadyOpen, where);
+        // The system refuses a read-only file itself, except to a privileged
+        // user under some emulations; the file is never emptied either way.
+        const DWORD attributes = GetFileAttributesA(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            Fail(FailureKind::PathFileAccessError, where);
         file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) FailWithLastError(FileStep::OpenForWriting, where);
