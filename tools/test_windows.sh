@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
-need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 googletest
+need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 googletest mandoc
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
