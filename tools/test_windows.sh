@@ -19,7 +19,7 @@ step() { printf '\n=== %s\n' "$*"; }
 step "Linux-side drivers of the Windows tests"
 [ -f build/CMakeCache.txt ] ||
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror >/dev/null
-cmake --build build -j "$jobs" --target converter_program_tests
+cmake --build build -j "$jobs" --target converter_program_tests fixer_program_tests
 
 step "Windows cross build"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

@@ -61,6 +61,8 @@ struct FailureCase {
     std::string consoleBefore;                      // printed before the report
     std::map<std::string, std::string> filesAfter;  // exact contents afterwards
     std::vector<std::string> absent;                // must not exist afterwards
+    const char* notOnWindows = nullptr;             // why it cannot run against a Windows build
+    std::string windowsMessage = "";                // the message there, when it differs
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -71,6 +73,9 @@ class FatalErrorTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FatalErrorTest, ReportsAndLeavesTheFilesAsFarAsTheyGot) {
     const FailureCase& c = GetParam();
+    const bool windows = testsupport::RunsWindowsPrograms();
+    if (windows && c.notOnWindows) GTEST_SKIP() << c.notOnWindows;
+    const std::string message = windows && !c.windowsMessage.empty() ? c.windowsMessage : c.message;
     ScratchDir dir;
     if (c.setUp) c.setUp(dir);
     testsupport::ProgramResult result = RunAmendo(dir.path(), c.args);
@@ -78,7 +83,7 @@ TEST_P(FatalErrorTest, ReportsAndLeavesTheFilesAsFarAsTheyGot) {
     ASSERT_GE(result.out.size(), c.consoleBefore.size());
     EXPECT_EQ(result.out.substr(0, c.consoleBefore.size()), c.consoleBefore);
     const std::string report = result.out.substr(c.consoleBefore.size());
-    EXPECT_TRUE(EndsWithReport(report, c.message) && report.rfind("\n" + c.message, 0) == 0)
+    EXPECT_TRUE(EndsWithReport(report, message) && report.rfind("\n" + message, 0) == 0)
         << result.out;
     EXPECT_EQ(result.out.find("Hit any key"), std::string::npos);
     for (const auto& [name, bytes] : c.filesAfter) {
@@ -115,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "File not found",
                     kShortBanner + FileNameLines("IN.H\tOUT.H", "IN.H\tOUT.H"),
                     {{"in.h", kInput}},
-                    {kTemporaryName}},
+                    {kTemporaryName},
+                    nullptr,
+                    // Windows allows no control characters in a file name.
+                    "Bad file name"},
         FailureCase{"WildcardInName",
                     WithInput,
                     {"i*.h", "out.h"},
@@ -197,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
             "#defi/de  ic_WIDTH   8\n",
             {{"in.h", kInput},
              {kTemporaryName, "// dev/full\r\n" + kComments + "#define  ic_WIDTH   8\r\n};\r\n"}},
-            {}},
+            {},
+            "/dev/full is a Linux device"},
         FailureCase{"TwoCharacterInputName",
                     [](ScratchDir& dir) { WriteFileBytes(dir / "ab", kInput); },
                     {"ab", "out.h"},
@@ -240,6 +249,9 @@ void PrintTo(const DiskFullCase& c, std::ostream* os) {
 class DiskFullTest : public ::testing::TestWithParam<DiskFullCase> {};
 
 TEST_P(DiskFullTest, KeepsWhatFitted) {
+    if (testsupport::RunsWindowsPrograms())
+        GTEST_SKIP() << "the file size limit is set with prlimit (POSIX); the Windows disk-full "
+                        "codes are mapped in files_windows_test";
     ScratchDir dir;
     // Every row repaired at its x makes the output longer than the temporary file.
     std::string input = "1\r\n2\r\n3\r\n4\r\n";
@@ -283,7 +295,12 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
     chmod((dir / "out.h").c_str(), 0444);
     testsupport::ProgramRun run;
     run.workDir = dir.path();
-    if (geteuid() == 0) {
+    testsupport::ProgramResult result;
+    if (testsupport::RunsWindowsPrograms()) {
+        // The file carries the read-only attribute, which amendo.exe honours
+        // whoever runs it.
+        result = RunAmendo(dir.path(), {"in.h", "out.h"});
+    } else if (geteuid() == 0) {
         // Root writes to read-only files anyway; run as an ordinary user instead.
         if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv when run as root";
         chmod(dir.path().c_str(), 0777);
@@ -296,7 +313,7 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
         run.program = testsupport::BuiltProgram("amendo");
         run.args = {"in.h", "out.h"};
     }
-    testsupport::ProgramResult result = testsupport::RunProgram(run);
+    if (!testsupport::RunsWindowsPrograms()) result = testsupport::RunProgram(run);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(EndsWithReport(result.out, "Path/File access error")) << result.out << result.err;
     EXPECT_EQ(ReadFileBytes(dir / "out.h"), "read only\r\n");
@@ -304,6 +321,9 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
 }
 
 TEST(AccessTest, ReadOnlyDirectoryRefusesTheTemporaryFileAndKeepsTheInput) {
+    if (testsupport::RunsWindowsPrograms())
+        GTEST_SKIP() << "a directory's permissions are POSIX (setpriv); Windows ignores the "
+                        "read-only attribute of a directory";
     ScratchDir dir;
     WriteFileBytes(dir / "in.h", kInput);
     testsupport::ProgramRun run;
