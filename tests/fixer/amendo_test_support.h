@@ -116,6 +116,25 @@ inline bool EveryLineEndIsCrLf(const std::string& text) {
     return true;
 }
 
+// Starts amendo.exe of a Windows build with exactly `line` as its whole
+// command line, program name included, through the launcher; its console
+// text, checked for CR LF, comes back with LF line ends.
+inline testsupport::ProgramResult RunAmendoLine(const std::string& dir, const std::string& line,
+                                                const std::string& stdinBytes = "") {
+    testsupport::ScratchDir lineDir;
+    testsupport::WriteFileBytes(lineDir / "line", line);
+    testsupport::ProgramRun run;
+    run.workDir = dir;
+    run.stdinBytes = stdinBytes;
+    run.program = testsupport::ProgramRunner();
+    run.args = {testsupport::BuiltProgram("launch"), testsupport::BuiltProgram("amendo"),
+                lineDir / "line"};
+    testsupport::ProgramResult result = testsupport::RunProgram(run);
+    EXPECT_TRUE(EveryLineEndIsCrLf(result.out)) << result.out;
+    result.out = testsupport::WithLfLineEnds(result.out);
+    return result;
+}
+
 // Runs the built amendo with `args` as its command tail. Against a Windows
 // build the tail reaches amendo.exe exactly as a command prompt hands it over,
 // the words joined by single blanks (an empty word is two blanks in a row),
@@ -132,17 +151,9 @@ inline testsupport::ProgramResult RunAmendo(const std::string& dir,
         run.args = args;
         return testsupport::RunProgram(run);
     }
-    testsupport::ScratchDir lineDir;
     std::string line = "amendo";
     for (const auto& word : args) line += " " + word;
-    testsupport::WriteFileBytes(lineDir / "line", line);
-    run.program = testsupport::ProgramRunner();
-    run.args = {testsupport::BuiltProgram("launch"), testsupport::BuiltProgram("amendo"),
-                lineDir / "line"};
-    testsupport::ProgramResult result = testsupport::RunProgram(run);
-    EXPECT_TRUE(EveryLineEndIsCrLf(result.out)) << result.out;
-    result.out = testsupport::WithLfLineEnds(result.out);
-    return result;
+    return RunAmendoLine(dir, line, stdinBytes);
 }
 
 // Starts amendo on `name` in `dir` without waiting for it, detached from any
