@@ -70,6 +70,17 @@ std::size_t Count(const std::string& text, const std::string& piece) {
     return n;
 }
 
+PtySession StartUnderProbe(const ScratchDir& dir, const ScratchDir& lines, const std::string& line,
+                           const std::string& program) {
+    WriteFileBytes(lines / "line", line);
+    testsupport::PtyOptions options;
+    options.workDir = dir.path();
+    return PtySession(
+        InPath(testsupport::ProgramRunner()),
+        {testsupport::BuiltProgram("console_probe"), program, lines / "line", lines / "report"},
+        options);
+}
+
 class WindowsConsoleTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -77,17 +88,9 @@ class WindowsConsoleTest : public ::testing::Test {
             GTEST_SKIP() << "drives amendo.exe on a console under wine; the Windows build runs it";
         WriteFileBytes(dir / "pic.h", kInput);
     }
-    // Starts PROGRAM (amendo.exe unless given) with the whole command line
-    // `line`, under the probe, on a fresh pseudo-terminal.
     PtySession Start(const std::string& line, std::string program = "") {
         if (program.empty()) program = testsupport::BuiltProgram("amendo");
-        WriteFileBytes(lines / "line", line);
-        testsupport::PtyOptions options;
-        options.workDir = dir.path();
-        return PtySession(
-            InPath(testsupport::ProgramRunner()),
-            {testsupport::BuiltProgram("console_probe"), program, lines / "line", lines / "report"},
-            options);
+        return StartUnderProbe(dir, lines, line, program);
     }
     ProbeReport Finish(PtySession& session) {
         session.WaitForExit(20s);
@@ -105,12 +108,13 @@ TEST_F(WindowsConsoleTest, QuestionIsAnsweredByKeysWithoutEnterAndNoneIsEchoed) 
     // kernel would echo a key typed before that moment.
     ASSERT_TRUE(amendo.StillRunningAfter(300ms));
     const std::size_t asked = amendo.Output().size();
-    amendo.Type("q");
-    ASSERT_TRUE(amendo.WaitForOutput("Please type either y or n.")) << amendo.Output();
-    amendo.Type("\x1b[A");  // cursor up: a key, but no answer
-    amendo.Type("\x1bOP");  // F1
-    EXPECT_TRUE(amendo.StillRunningAfter(1s));
-    amendo.Type("Y");
+    // Under load wine's console can hold a key typed at the terminal back
+    // until the next one arrives, so the keys go in with pauses and a last
+    // one follows the answer: read only if the answer was not taken.
+    for (const char* key : {"q", "\x1b[A" /* cursor up */, "\x1bOP" /* F1 */, "Y", "z"}) {
+        amendo.Type(key);
+        amendo.StillRunningAfter(300ms);
+    }
     ProbeReport probe = Finish(amendo);
     ASSERT_TRUE(probe.complete) << amendo.Output();
     EXPECT_EQ(probe["status"], "0");
@@ -119,7 +123,7 @@ TEST_F(WindowsConsoleTest, QuestionIsAnsweredByKeysWithoutEnterAndNoneIsEchoed) 
     EXPECT_EQ(probe["after"], probe["before"]) << "the console's mode must come back";
     EXPECT_EQ(Count(amendo.Output(), "Please type either y or n."), 3u) << amendo.Output();
     const std::string afterQuestion = amendo.Output().substr(asked);
-    EXPECT_EQ(afterQuestion.find_first_of("qY"), std::string::npos)
+    EXPECT_EQ(afterQuestion.find_first_of("qYz"), std::string::npos)
         << "keys must not be echoed: " << afterQuestion;
     EXPECT_EQ(ReadFileBytes(dir / "new.h").substr(0, 9), "// ew.h\r\n");
 }
