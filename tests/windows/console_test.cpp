@@ -106,6 +106,28 @@ TEST_P(ConsoleKeyWait, EndsOnTheKey) {
         2);
 }
 
+TEST(ConsoleKeyWait, LeavesTheKeyForTheNextProgram) {
+    LUMI_REQUIRE_WINDOWS_BUILD();
+    // The command prompt runs lumicast, then a program that reads the
+    // console's input; it must find the key that ended the wait.
+    const std::string commands = exe_test::WinePath(BuiltProgram("lumicast")) + " & " +
+                                 exe_test::WinePath(BuiltProgram("pending_key"));
+    ExpectEndsInSomeSession(
+        [&] {
+            PtySession session(testsupport::ProgramRunner(), {"cmd", "/c", commands});
+            EXPECT_TRUE(WaitForScreenText(session, "[outputfile]")) << session.Output();
+            EXPECT_TRUE(session.StillRunningAfter(300ms));
+            session.Type("k");
+            const int status = session.WaitForExit(5s);
+            if (status == 0) {
+                EXPECT_NE(ScreenText(session.Output()).find("pending key: k"), std::string::npos)
+                    << ScreenText(session.Output());
+            }
+            return status;
+        },
+        0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, ConsoleKeyWait,
                          ::testing::Values(KeyCase{"letter", "k"}, KeyCase{"cursor_up", "\x1b[A"},
                                            KeyCase{"f1", "\x1bOP"}),
