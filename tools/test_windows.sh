@@ -4,6 +4,7 @@
 # The programs' Linux-side tests (golden runs against the .exe files, raw
 # command lines, the console) come from the Linux build in build/, which is
 # configured here when it does not exist yet.
+#   LUMI_JOBS  parallel build and test jobs (default: all processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -11,8 +12,7 @@ need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 6 ] && [ -z "${CI:-}" ] && jobs=6
+jobs=${LUMI_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 step() { printf '\n=== %s\n' "$*"; }
 
