@@ -101,7 +101,7 @@ TEST_P(ConsoleKeyWait, EndsOnTheKey) {
                 << session.Output();
             EXPECT_TRUE(session.StillRunningAfter(500ms)) << "ended without a key";
             session.Type(GetParam().typed);
-            return session.WaitForExit(3s);
+            return session.WaitForExit(2s);
         },
         2);
 }
@@ -150,7 +150,7 @@ TEST(ConsoleKeyWait, KeyTypedAheadEndsItAtOnce) {
             PtySession session = StartOnConsole({"big.pcx"}, options);
             EXPECT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
             session.Type("q");
-            return session.WaitForExit(3s);
+            return session.WaitForExit(2s);
         },
         0);
     const std::string header = testsupport::ReadFileBytes(dir / "big.h");
