@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -251,6 +252,36 @@ TEST_F(DoubleByteCodePage, SingleByteCodePageSeesTheBackslash) {
     EXPECT_EQ(WithLfLineEnds(result.out), kCannotOpen);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_FALSE(FileExists(dir / "out.h"));
+}
+
+}  // namespace
+
+namespace {
+
+// Windows limits names to 260 characters unless a program asks for more; the
+// converters have no length limit on Linux, nor on Windows.
+TEST(LongPaths, ImageAndHeaderPastTheWindowsNameLimit) {
+    LUMI_REQUIRE_WINDOWS_BUILD();
+    std::string relative;
+    for (int level = 1; level <= 8; ++level)
+        relative += "a_directory_with_a_rather_long_name_" + std::to_string(level) + "/";
+    ScratchDir windows, linux;
+    std::filesystem::create_directories(windows / relative);
+    std::filesystem::create_directories(linux / relative);
+    ASSERT_GT((windows / relative).size(), 300u);
+    WriteFileBytes(windows / (relative + "ship.pcx"), kSample);
+    WriteFileBytes(linux / (relative + "ship.pcx"), kSample);
+
+    const auto result =
+        testsupport::RunBuiltProgram("lumicast", {relative + "ship.pcx"}, windows.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    const auto reference =
+        RunProgram(exe_test::LinuxProgram("lumicast"), {relative + "ship.pcx"}, linux.path());
+    ASSERT_EQ(reference.exitStatus, 0);
+    ASSERT_TRUE(FileExists(windows / (relative + "ship.h")));
+    EXPECT_TRUE(ReadFileBytes(windows / (relative + "ship.h")) ==
+                ReadFileBytes(linux / (relative + "ship.h")));
 }
 
 }  // namespace
