@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -43,6 +44,40 @@ std::size_t ReadFully(HANDLE h, std::uint8_t* into, std::size_t size, int& error
     return got;
 }
 
+// Win32 takes names of up to MAX_PATH characters, unless they come in the long
+// form "\\?\C:\...". A name whose full path is longer is handed over in that
+// form, so there is no length limit; shorter names stay as typed, with the
+// usual name rules (/ for \, trailing dots and blanks dropped).
+std::optional<std::wstring> LongName(const std::string& path) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    if (length <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::nullopt;
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) return std::nullopt;
+    full.resize(written);
+    if (full.size() < MAX_PATH || full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0)
+        return std::nullopt;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                DWORD flags) {
+    if (const auto name = LongName(path))
+        return CreateFileW(name->c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+DWORD Attributes(const std::string& path) {
+    if (const auto name = LongName(path)) return GetFileAttributesW(name->c_str());
+    return GetFileAttributesA(path.c_str());
+}
+
 std::string SystemMessage(int code) {
     char* text = nullptr;
     const DWORD length = FormatMessageA(
@@ -67,8 +102,8 @@ FilePcxInput::~FilePcxInput() {
 }
 
 bool FilePcxInput::Open(const std::string& path) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE h = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN);
     if (h == INVALID_HANDLE_VALUE) {
         error_ = static_cast<int>(GetLastError());
         return false;
@@ -115,14 +150,14 @@ bool HeaderFile::Open(const std::string& path) {
     // CREATE_ALWAYS empties an existing file and refuses one with the
     // read-only attribute. Not every file system enforces the attribute (wine
     // run as root writes through it), so it is looked at first as well.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = Attributes(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         error_ = ERROR_ACCESS_DENIED;
         return false;
     }
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE) {
         error_ = static_cast<int>(GetLastError());
         return false;
