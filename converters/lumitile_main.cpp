@@ -2,10 +2,11 @@
 #include <iostream>
 
 #include "converter_run.h"
+#include "platform/arguments.h"
 #include "platform/key_wait.h"
 
 int main(int argc, char** argv) {
-    return converters::RunConverter({argv + (argc > 0 ? 1 : 0), argv + argc},
+    return converters::RunConverter(converters::ProgramArguments(argc, argv),
                                     converters::PixelOrder::Tiles, "lumitile",
                                     {std::cout, std::cerr}, converters::WaitForKey);
 }

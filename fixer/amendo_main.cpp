@@ -3,13 +3,13 @@
 // identifiers restored.
 #include <iostream>
 #include <new>
-#include <span>
 
 #include "command_text.h"
 #include "dialogue.h"
 #include "error_locations.h"
 #include "fatal_error.h"
 #include "header_rewrite.h"
+#include "platform/command_tail.h"
 #include "platform/console.h"
 
 namespace {
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
     try {
         const std::string text =
-            TakeCommandText(JoinArguments(std::span<const char* const>(argv + 1, argc - 1)));
+            TakeCommandText(platform::CommandTail(argc, argv));
         // Asked for by people and scripts: no screen clear, no file touched.
         switch (RequestIn(text)) {
             case Request::Help:

@@ -11,6 +11,19 @@ std::string JoinArguments(std::span<const char* const> arguments) {
     return tail;
 }
 
+std::string_view TailAfterProgramName(std::string_view commandLine) {
+    std::size_t end = 0;
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        end = commandLine.find('"', 1);
+        end = end == std::string_view::npos ? commandLine.size() : end + 1;
+    } else {
+        end = commandLine.find_first_of(" \t");
+        if (end == std::string_view::npos) end = commandLine.size();
+    }
+    if (end < commandLine.size() && (commandLine[end] == ' ' || commandLine[end] == '\t')) ++end;
+    return commandLine.substr(end);
+}
+
 std::string TakeCommandText(std::string_view tail) {
     std::size_t start = 0;
     while (start < tail.size() && tail[start] == ' ') ++start;

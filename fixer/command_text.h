@@ -12,6 +12,12 @@ namespace amendo {
 // The program's arguments joined with single blanks, the way a command tail reads.
 std::string JoinArguments(std::span<const char* const> arguments);
 
+// What follows the program name in a whole command line, as typed: a program
+// name in double quotes runs to the next double quote, any other to the first
+// space or tab. The one space or tab that ends the name is left out; every
+// blank after it stays, so repeated blanks still give empty words.
+std::string_view TailAfterProgramName(std::string_view commandLine);
+
 // Skips leading blanks and ends the text at the first CR or NUL. The text stays
 // as typed: the file system gets the names so, and only what is shown is
 // upper-cased.

@@ -4,6 +4,7 @@
 # target for a bounded time.
 #   LUMI_FUZZ_SECONDS  time per fuzz target (default 60; 0 skips fuzzing)
 #   LUMI_SANITIZE_RUN  0 skips the sanitizer run
+#   LUMI_WINDOWS_RUN   0 skips the Windows cross build and its tests under wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -47,4 +48,9 @@ if [ "$fuzz_seconds" != 0 ]; then
             || { tail -n 60 build-fuzz/"$name".log; echo "fuzz target $name found a fault" >&2; exit 1; }
         grep -E 'stat::number_of_executed_units|Done' build-fuzz/"$name".log || true
     done
+fi
+
+if [ "${LUMI_WINDOWS_RUN:-1}" != 0 ]; then
+    step "Windows build and tests under wine"
+    bash tools/test_windows.sh
 fi

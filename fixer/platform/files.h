@@ -14,12 +14,14 @@ namespace amendo::platform {
 
 enum class FileStep { OpenForReading, OpenForWriting, Reading, Writing, Deleting };
 
-// The failure kind for an errno value at a step. `onDevice` tells a device
+// The failure kind for the system's error code at a step: errno on POSIX,
+// GetLastError() on Windows. `onDevice` tells a device
 // (where a short write is a device error) from a disk file (where it means the
 // disk is full).
 FailureKind FailureForErrno(FileStep step, int err, bool onDevice = false);
 
-// A file as the file system knows it, whatever name it was reached by.
+// A file as the file system knows it, whatever name it was reached by: device
+// and inode number, or on Windows the volume serial number and file index.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;

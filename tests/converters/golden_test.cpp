@@ -1,5 +1,7 @@
 // Runs the built converters on real files in a scratch directory, detached
-// from any terminal the way a build script runs them.
+// from any terminal the way a build script runs them. With LUMI_PROGRAM_RUNNER
+// set (wine) the same table runs against the .exe files of a Windows build:
+// headers byte for byte, the console text apart from CR LF, the same statuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +20,11 @@ namespace {
 using testsupport::BuiltProgram;
 using testsupport::FileExists;
 using testsupport::ReadFileBytes;
+using testsupport::RunBuiltProgram;
 using testsupport::RunProgram;
+using testsupport::RunsWindowsPrograms;
 using testsupport::ScratchDir;
+using testsupport::WithLfLineEnds;
 using testsupport::WriteFileBytes;
 
 const std::string kSample = ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx");
@@ -50,7 +55,29 @@ struct GoldenCase {
     std::string expectedErr;
     std::map<std::string, std::optional<std::string>> filesAfter;  // nullopt: must not exist
     int exitStatus;
+    // Why the case cannot run against a Windows build, or null.
+    const char* notOnWindows = nullptr;
 };
+
+// The Windows console's line break is CR LF, redirected output included.
+bool EveryLineEndIsCrLf(const std::string& text) {
+    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
+        if (i == 0 || text[i - 1] != '\r' || (i >= 2 && text[i - 2] == '\r')) return false;
+    return true;
+}
+
+// The diagnostic line "program: path: cause". A Windows program names the
+// system's own cause, whose text differs from the POSIX one.
+void ExpectDiagnostics(const std::string& actual, const std::string& expected) {
+    if (!RunsWindowsPrograms() || expected.empty()) {
+        EXPECT_EQ(actual, expected);
+        return;
+    }
+    const std::string programAndPath = expected.substr(0, expected.rfind(": ") + 2);
+    EXPECT_EQ(actual.rfind(programAndPath, 0), 0u) << actual;
+    EXPECT_GT(actual.size(), programAndPath.size() + 1) << "no cause: " << actual;
+    EXPECT_EQ(actual.find('\n'), actual.size() - 1) << "one line: " << actual;
+}
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
     *os << c.name;
@@ -60,6 +87,7 @@ class Golden : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(Golden, RunsAsExpected) {
     const GoldenCase& c = GetParam();
+    if (RunsWindowsPrograms() && c.notOnWindows) GTEST_SKIP() << c.notOnWindows;
     ScratchDir dir;
     for (const auto& [name, bytes] : c.filesBefore) {
         if (name.back() == '/')
@@ -67,10 +95,16 @@ TEST_P(Golden, RunsAsExpected) {
         else
             WriteFileBytes(dir / name, bytes);
     }
-    auto result = RunProgram(BuiltProgram(c.program), c.args, dir.path(), "stdin is ignored");
+    auto result = RunBuiltProgram(c.program, c.args, dir.path(), "stdin is ignored");
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.out, c.expectedOut);
-    EXPECT_EQ(result.err, c.expectedErr);
+    if (RunsWindowsPrograms()) {
+        EXPECT_TRUE(EveryLineEndIsCrLf(result.out)) << result.out;
+        EXPECT_EQ(WithLfLineEnds(result.out), c.expectedOut);
+        ExpectDiagnostics(WithLfLineEnds(result.err), c.expectedErr);
+    } else {
+        EXPECT_EQ(result.out, c.expectedOut);
+        EXPECT_EQ(result.err, c.expectedErr);
+    }
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     for (const auto& [name, bytes] : c.filesAfter) {
         if (!bytes) {
@@ -174,7 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "lumicast: warning: *.h gives the names _WIDTH, _HEIGHT, Data, Palette, which "
                    "are not valid C identifiers\n",
                    {{"*.h", WithStem(kGoldenRows, "hip", "")}, {"a.h", std::nullopt}},
-                   0},
+                   0,
+                   "Windows allows no * in a file name; the raw command line tests show that *.pcx "
+                   "stays unexpanded"},
         GoldenCase{"blank_in_the_path",
                    "lumicast",
                    {{"my ship.pcx", kSample}},
@@ -234,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "wtf?" + kSampleSizes,
                    "lumicast: /dev/full: No space left on device\n",
                    {},
-                   1},
+                   1,
+                   "/dev/full is a Linux device"},
         GoldenCase{"help",
                    "lumicast",
                    {{"ship.pcx", kSample}},
@@ -414,6 +451,7 @@ constexpr bool kAddressSanitizer = false;
 TEST(TileStep, WithoutMemoryForTilesTheDataArrayIsEmpty) {
     if (kAddressSanitizer)
         GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (RunsWindowsPrograms()) GTEST_SKIP() << "the address space limit is set with ulimit (POSIX)";
     // 8192 x 8192 pixels need 64 MiB; an address space of 64 MiB plus 40 MiB
     // holds the program and its pixels but not a second 64 MiB for the tiles.
     ScratchDir dir;
@@ -456,6 +494,9 @@ std::vector<std::string> AsUnprivileged(const std::string& program, std::vector<
 class ReadOnlyOutput : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReadOnlyOutput, FailsAndTouchesNothing) {
+    if (RunsWindowsPrograms())
+        GTEST_SKIP() << "runs the program as nobody through setpriv (POSIX); the read-only "
+                        "attribute on Windows is covered by converter_windows_tests";
     const std::string program = GetParam();
     ScratchDir dir;
     chmod(dir.path().c_str(), 0755);

@@ -201,6 +201,20 @@ TEST(PcxReader, MissingMarkerStillLeavesTheDecodedImage) {
     EXPECT_EQ(Pixels(d.image), (Bytes{3, 4}));
 }
 
+// The diagnostic line: program, path and the system's cause. The system's texts
+// on Windows differ between versions, so there only their presence is checked.
+void ExpectCause(const std::string& line, const std::string& programAndPath,
+                 const std::string& posixCause) {
+#ifdef _WIN32
+    static_cast<void>(posixCause);
+    EXPECT_EQ(line.rfind(programAndPath, 0), 0u) << line;
+    EXPECT_GT(line.size(), programAndPath.size() + 1) << "no cause: " << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
+#else
+    EXPECT_EQ(line, programAndPath + posixCause + "\n");
+#endif
+}
+
 TEST(PcxReader, MissingFilePrintsStringTwiceAndTouchesNothing) {
     ImageRecord image;
     image.width = 77;
@@ -211,7 +225,8 @@ TEST(PcxReader, MissingFilePrintsStringTwiceAndTouchesNothing) {
         ReadPcxImage("/nonexistent/dir/x.pcx", image, palette, {console, diagnostics}, "lumicast"),
         PcxReadResult::CannotOpen);
     EXPECT_EQ(console.str(), "stringstring");
-    EXPECT_EQ(diagnostics.str(), "lumicast: /nonexistent/dir/x.pcx: No such file or directory\n");
+    ExpectCause(diagnostics.str(),
+                "lumicast: /nonexistent/dir/x.pcx: ", "No such file or directory");
     EXPECT_EQ(image.width, 77);
     EXPECT_EQ(palette[0].red, 9);
 }
@@ -223,7 +238,7 @@ TEST(PcxReader, DirectoryIsNotAnImage) {
     EXPECT_EQ(ReadPcxImage("/", image, palette, {console, diagnostics}, "lumitile"),
               PcxReadResult::CannotOpen);
     EXPECT_EQ(console.str(), "stringstring");
-    EXPECT_EQ(diagnostics.str(), "lumitile: /: Is a directory\n");
+    ExpectCause(diagnostics.str(), "lumitile: /: ", "Is a directory");
 }
 
 // Header fields the reader does not use, set so that it misreads the image.

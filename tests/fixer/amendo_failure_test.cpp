@@ -59,6 +59,8 @@ struct FailureCase {
     std::string consoleBefore;                      // printed before the report
     std::map<std::string, std::string> filesAfter;  // exact contents afterwards
     std::vector<std::string> absent;                // must not exist afterwards
+    const char* notOnWindows = nullptr;             // why it cannot run against a Windows build
+    std::string windowsMessage = "";                // the message there, when it differs
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -69,6 +71,9 @@ class FatalErrorTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FatalErrorTest, ReportsAndLeavesTheFilesAsFarAsTheyGot) {
     const FailureCase& c = GetParam();
+    const bool windows = testsupport::RunsWindowsPrograms();
+    if (windows && c.notOnWindows) GTEST_SKIP() << c.notOnWindows;
+    const std::string message = windows && !c.windowsMessage.empty() ? c.windowsMessage : c.message;
     ScratchDir dir;
     if (c.setUp) c.setUp(dir);
     testsupport::ProgramResult result = RunAmendo(dir.path(), c.args);
@@ -76,7 +81,7 @@ TEST_P(FatalErrorTest, ReportsAndLeavesTheFilesAsFarAsTheyGot) {
     ASSERT_GE(result.out.size(), c.consoleBefore.size());
     EXPECT_EQ(result.out.substr(0, c.consoleBefore.size()), c.consoleBefore);
     const std::string report = result.out.substr(c.consoleBefore.size());
-    EXPECT_TRUE(EndsWithReport(report, c.message) && report.rfind("\n" + c.message, 0) == 0)
+    EXPECT_TRUE(EndsWithReport(report, message) && report.rfind("\n" + message, 0) == 0)
         << result.out;
     EXPECT_EQ(result.out.find("Hit any key"), std::string::npos);
     for (const auto& [name, bytes] : c.filesAfter) {
@@ -225,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .filesAfter = {{"in.h", kInput},
                                    {kTemporaryName, "// dev/full\r\n" + kCommentLines2To4CrLf +
                                                         "#define  ic_WIDTH   8\r\n};\r\n"}},
-                    .absent = {}},
+                    .absent = {},
+                    .notOnWindows = "/dev/full is a Linux device"},
         FailureCase{.label = "TwoCharacterInputName",
                     .setUp = [](ScratchDir& dir) { WriteFileBytes(dir / "ab", kInput); },
                     .args = {"ab", "out.h"},
@@ -271,6 +277,9 @@ class DiskFullTest : public ::testing::TestWithParam<DiskFullCase> {};
 
 TEST_P(DiskFullTest, LeavesTheOutputUntouched) {
     const DiskFullCase& c = GetParam();
+    if (testsupport::RunsWindowsPrograms())
+        GTEST_SKIP() << "the file size limit is set with prlimit (POSIX); the Windows disk-full "
+                        "codes are mapped in files_windows_test";
     ScratchDir dir;
     // Every row names the identifier, so the output is longer than the
     // temporary file, and a limit can fall between the two.
@@ -338,8 +347,15 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
     run.program = testsupport::BuiltProgram("amendo");
     run.args = {"in.h", "out.h"};
     run.workDir = dir.path();
-    if (!AsOrdinaryUser(run)) GTEST_SKIP() << "needs setpriv when run as root";
-    testsupport::ProgramResult result = testsupport::RunProgram(run);
+    testsupport::ProgramResult result;
+    if (testsupport::RunsWindowsPrograms()) {
+        // The file carries the read-only attribute, which amendo.exe honours
+        // whoever runs it.
+        result = RunAmendo(dir.path(), {"in.h", "out.h"});
+    } else {
+        if (!AsOrdinaryUser(run)) GTEST_SKIP() << "needs setpriv when run as root";
+        result = testsupport::RunProgram(run);
+    }
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(EndsWithReport(result.out, "Path/File access error")) << result.out << result.err;
     EXPECT_EQ(ReadFileBytes(dir / "out.h"), "read only\r\n");
@@ -348,6 +364,9 @@ TEST(AccessTest, ReadOnlyOutputIsRefusedAndKeptIntact) {
 }
 
 TEST(AccessTest, ReadOnlyDirectoryRefusesTheTemporaryFileAndKeepsTheInput) {
+    if (testsupport::RunsWindowsPrograms())
+        GTEST_SKIP() << "a directory's permissions are POSIX (setpriv); Windows ignores the "
+                        "read-only attribute of a directory";
     ScratchDir dir;
     WriteFileBytes(dir / "in.h", kInput);
     testsupport::ProgramRun run;

@@ -69,7 +69,7 @@ class LumicastHeaderTest : public ::testing::TestWithParam<LumicastCase> {};
 TEST_P(LumicastHeaderTest, RewritesAsExpected) {
     const LumicastCase& c = GetParam();
     ScratchDir dir;
-    if (c.madeAs.find('/') != std::string::npos) {
+    if (OnDisk(c.madeAs).find('/') != std::string::npos) {
         ASSERT_EQ(mkdir((dir / "gfx").c_str(), 0755), 0);
     }
     const std::string original = MakeLumicastHeader(dir.path(), c.madeAs, kWidth, kHeight);
@@ -83,7 +83,8 @@ TEST_P(LumicastHeaderTest, RewritesAsExpected) {
     for (const auto& name : c.absent) EXPECT_FALSE(FileExists(dir / name)) << name;
 
     if (c.rewritten.empty()) {
-        EXPECT_EQ(ReadFileBytes(dir / c.madeAs), original) << "the header must stay untouched";
+        EXPECT_EQ(ReadFileBytes(dir / OnDisk(c.madeAs)), original)
+            << "the header must stay untouched";
         return;
     }
     std::vector<std::string> expected = originalLines;
@@ -91,11 +92,12 @@ TEST_P(LumicastHeaderTest, RewritesAsExpected) {
     expected[2] = kCommentLines2To4[1];
     expected[3] = kCommentLines2To4[2];
     for (const auto& [n, text] : c.edits) expected[n - 1] = text;
-    const std::string written = ReadFileBytes(dir / c.rewritten);
+    const std::string written = ReadFileBytes(dir / OnDisk(c.rewritten));
     EXPECT_EQ(CrLfLines(written), expected);
     EXPECT_EQ(written.substr(written.size() - 4), "};\r\n") << "the last line gets CR LF too";
     if (c.rewritten != c.madeAs) {
-        EXPECT_EQ(ReadFileBytes(dir / c.madeAs), original) << "the input must stay untouched";
+        EXPECT_EQ(ReadFileBytes(dir / OnDisk(c.madeAs)), original)
+            << "the input must stay untouched";
     }
 }
 
@@ -355,6 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 TEST(TemporaryFileTest, LinkInItsPlaceIsRemovedNotWrittenThrough) {
+    if (testsupport::RunsWindowsPrograms())
+        GTEST_SKIP() << "under wine, deleting a symbolic link deletes its target; the Windows "
+                        "decision on links is tested as plain logic (temporary_entry_test)";
     ScratchDir dir;
     WriteFileBytes(dir / "victim", "precious\r\n");
     WriteFileBytes(dir / "in.h", "1\r\n2\r\n3\r\n4\r\n5\r\n");

@@ -100,6 +100,16 @@ inline std::vector<std::string> LeftoverNewFiles(const std::string& dir) {
     return names;
 }
 
+// A name as amendo is given it, as a path for the test to look at: on Windows
+// a backslash separates directories.
+inline std::string OnDisk(std::string name) {
+    if (testsupport::RunsWindowsPrograms()) {
+        for (char& c : name)
+            if (c == '\\') c = '/';
+    }
+    return name;
+}
+
 // Writes a width x height picture as PCX with netpbm and has lumicast turn it
 // into a header written to `madeAs` (relative to `dir`); returns its bytes.
 inline std::string MakeLumicastHeader(const std::string& dir, const std::string& madeAs, int width,
@@ -119,27 +129,60 @@ inline std::string MakeLumicastHeader(const std::string& dir, const std::string&
     toPcx.workDir = dir;
     testsupport::ProgramResult pcx = testsupport::RunProgram(toPcx);
     if (pcx.exitStatus != 0) ADD_FAILURE() << "ppmtopcx failed";
-    testsupport::ProgramRun convert;
-    convert.program = testsupport::BuiltProgram("lumicast");
-    convert.args = {"picture.pcx", madeAs};
-    convert.workDir = dir;
-    testsupport::ProgramResult made = testsupport::RunProgram(convert);
+    testsupport::ProgramResult made =
+        testsupport::RunBuiltProgram("lumicast", {"picture.pcx", madeAs}, dir);
     if (made.exitStatus != 0) ADD_FAILURE() << "lumicast failed: " << made.out;
-    std::string header = testsupport::ReadFileBytes(dir + "/" + madeAs);
+    std::string header = testsupport::ReadFileBytes(dir + "/" + OnDisk(madeAs));
     std::remove((dir + "/picture.ppm").c_str());
     std::remove((dir + "/picture.pcx").c_str());
     return header;
 }
 
+// The Windows console's line break is CR LF, redirected output included.
+inline bool EveryLineEndIsCrLf(const std::string& text) {
+    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
+        if (i == 0 || text[i - 1] != '\r' || (i >= 2 && text[i - 2] == '\r')) return false;
+    return true;
+}
+
+// Starts amendo.exe of a Windows build with exactly `line` as its whole
+// command line, program name included, through the launcher; its console
+// text, checked for CR LF, comes back with LF line ends.
+inline testsupport::ProgramResult RunAmendoLine(const std::string& dir, const std::string& line,
+                                                const std::string& stdinBytes = "") {
+    testsupport::ScratchDir lineDir;
+    testsupport::WriteFileBytes(lineDir / "line", line);
+    testsupport::ProgramRun run;
+    run.workDir = dir;
+    run.stdinBytes = stdinBytes;
+    run.program = testsupport::ProgramRunner();
+    run.args = {testsupport::BuiltProgram("launch"), testsupport::BuiltProgram("amendo"),
+                lineDir / "line"};
+    testsupport::ProgramResult result = testsupport::RunProgram(run);
+    EXPECT_TRUE(EveryLineEndIsCrLf(result.out)) << result.out;
+    result.out = testsupport::WithLfLineEnds(result.out);
+    return result;
+}
+
+// Runs the built amendo with `args` as its command tail. Against a Windows
+// build the tail reaches amendo.exe exactly as a command prompt hands it over,
+// the words joined by single blanks (an empty word is two blanks in a row),
+// through the launcher rather than the runner's own quoting of arguments; its
+// console text, checked for CR LF, comes back with LF line ends.
 inline testsupport::ProgramResult RunAmendo(const std::string& dir,
                                             const std::vector<std::string>& args,
                                             const std::string& stdinBytes = "") {
     testsupport::ProgramRun run;
-    run.program = testsupport::BuiltProgram("amendo");
-    run.args = args;
     run.workDir = dir;
     run.stdinBytes = stdinBytes;
-    return testsupport::RunProgram(run);
+    if (!testsupport::RunsWindowsPrograms()) {
+        run.program = testsupport::BuiltProgram("amendo");
+        run.args = args;
+        return testsupport::RunProgram(run);
+    }
+    std::string line = "amendo";
+    for (const auto& word : args) line += " " + word;
+    return RunAmendoLine(dir, line, stdinBytes);
 }
 
 // Starts amendo on `name` in `dir` without waiting for it, detached from any
@@ -147,6 +190,7 @@ inline testsupport::ProgramResult RunAmendo(const std::string& dir,
 // run several at once or kill one midway.
 inline pid_t StartAmendo(const std::string& dir, const std::string& name) {
     const std::string program = testsupport::BuiltProgram("amendo");
+    const std::string runner = testsupport::ProgramRunner();
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
@@ -155,7 +199,12 @@ inline pid_t StartAmendo(const std::string& dir, const std::string& name) {
         dup2(devNull, 0);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        if (runner.empty()) {
+            execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execlp(runner.c_str(), runner.c_str(), program.c_str(), name.c_str(),
+                   static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     return pid;

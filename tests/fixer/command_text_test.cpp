@@ -53,6 +53,37 @@ TEST(JoinArgumentsTest, JoinsWithSingleBlanksKeepingBlanksInsideArguments) {
     EXPECT_EQ(JoinArguments(withEmpty), "pic.h  new.h");
 }
 
+struct TailCase {
+    std::string line;
+    std::string tail;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.line);
+}
+
+class TailAfterProgramNameTest : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(TailAfterProgramNameTest, KeepsEveryBlankTheUserTyped) {
+    EXPECT_EQ(TailAfterProgramName(GetParam().line), GetParam().tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, TailAfterProgramNameTest,
+    ::testing::Values(TailCase{"amendo", ""}, TailCase{"amendo ", ""},
+                      TailCase{"amendo pic.h", "pic.h"},
+                      TailCase{"amendo pic.h  new.h", "pic.h  new.h"},
+                      TailCase{"amendo  pic.h", " pic.h"}, TailCase{"amendo\tpic.h", "pic.h"},
+                      TailCase{"amendo pic.h ", "pic.h "},
+                      TailCase{"C:\\tools\\amendo.exe gfx\\pic.h", "gfx\\pic.h"},
+                      // A quoted name ends at its closing quote, blanks inside it included.
+                      TailCase{"\"C:\\my tools\\amendo.exe\" pic.h", "pic.h"},
+                      TailCase{"\"C:\\my tools\\amendo.exe\"pic.h", "pic.h"},
+                      TailCase{"\"amendo\"  pic.h", " pic.h"}, TailCase{"\"amendo", ""},
+                      // Quotes and backslashes after the name are the user's and stay.
+                      TailCase{"amendo \"a b\" c\\\"", "\"a b\" c\\\""},
+                      TailCase{"am\"endo x\" pic.h", "x\" pic.h"}, TailCase{"", ""}));
+
 struct SplitCase {
     std::string label;
     std::string text;

@@ -50,7 +50,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
         argv.push_back(const_cast<char*>(run.program.c_str()));
         for (const auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(run.program.c_str(), argv.data());
+        execvp(run.program.c_str(), argv.data());
         _exit(127);
     }
     close(inPipe[0]);
@@ -137,7 +137,36 @@ std::string BuiltProgram(const std::string& name) {
     if (!dir) dir = LUMI_BIN_DIR;
 #endif
     if (!dir) throw std::runtime_error("LUMI_BIN_DIR is not set");
-    return std::string(dir) + "/" + name;
+    const char* suffix = std::getenv("LUMI_PROGRAM_SUFFIX");
+    return std::string(dir) + "/" + name + (suffix ? suffix : "");
+}
+
+std::string ProgramRunner() {
+    const char* runner = std::getenv("LUMI_PROGRAM_RUNNER");
+    return runner ? runner : "";
+}
+
+bool RunsWindowsPrograms() {
+    return !ProgramRunner().empty();
+}
+
+ProgramResult RunBuiltProgram(const std::string& name, const std::vector<std::string>& args,
+                              const std::string& workDir, const std::string& stdinBytes) {
+    const std::string runner = ProgramRunner();
+    if (runner.empty()) return RunProgram(BuiltProgram(name), args, workDir, stdinBytes);
+    std::vector<std::string> command{BuiltProgram(name)};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProgram(runner, command, workDir, stdinBytes);
+}
+
+std::string WithLfLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
 }
 
 ScratchDir::ScratchDir() {

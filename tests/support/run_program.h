@@ -17,7 +17,7 @@ struct ProgramResult {
 };
 
 struct ProgramRun {
-    std::string program;            // path of the executable
+    std::string program;            // path of the executable, or a name looked up in PATH
     std::vector<std::string> args;  // arguments after the program name
     std::string workDir;            // empty: the current directory
     std::string stdinBytes;         // fed to standard input, then closed
@@ -33,7 +33,23 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 // Path of a program built next to the tests; set by CMake through the
 // environment variable LUMI_BIN_DIR or the compile definition of the same name.
+// LUMI_PROGRAM_SUFFIX (".exe" for a Windows build) is appended to the name.
 std::string BuiltProgram(const std::string& name);
+
+// The program that runs the built programs, from LUMI_PROGRAM_RUNNER ("wine"
+// for the .exe files of a Windows build); empty when they run natively.
+std::string ProgramRunner();
+// Whether the built programs are Windows programs run through a runner.
+bool RunsWindowsPrograms();
+
+// Runs a built program by name (see BuiltProgram), through the runner when
+// one is set.
+ProgramResult RunBuiltProgram(const std::string& name, const std::vector<std::string>& args,
+                              const std::string& workDir = "", const std::string& stdinBytes = "");
+
+// Text as a Linux program prints it: CR LF, the Windows console's line break,
+// as LF.
+std::string WithLfLineEnds(const std::string& text);
 
 // A fresh scratch directory under the system's temporary directory, removed
 // when the object goes out of scope.

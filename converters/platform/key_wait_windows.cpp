@@ -1,0 +1,105 @@
+// The closing key wait on the Windows console: polls the console's own input
+// ("CONIN$") for a pending key press and leaves it there, so the command
+// prompt receives it after the program has ended.
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/key_events_windows.h"
+#include "platform/key_wait.h"
+
+namespace converters {
+
+namespace {
+
+// Resting in WaitForSingleObject lets the console deliver keys while the
+// program waits (wine delivers them only then); the handle is signalled while
+// events are pending, so with only non-key events pending a plain Sleep rests
+// instead.
+constexpr DWORD kRestMs = 50;
+constexpr DWORD kPendingRestMs = 20;
+
+bool IsExtendedKey(WORD virtualKey, DWORD controlKeys) {
+    if (virtualKey >= VK_F1 && virtualKey <= VK_F12) return true;
+    switch (virtualKey) {
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_INSERT:
+        case VK_DELETE:
+        case VK_DIVIDE:
+            return true;
+        case VK_RETURN:
+            // The keypad's Enter, told apart from the main one.
+            return (controlKeys & ENHANCED_KEY) != 0;
+        default:
+            return false;
+    }
+}
+
+bool IsConsole(HANDLE h) {
+    DWORD mode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR &&
+           GetConsoleMode(h, &mode) != 0;
+}
+
+enum class Poll { KeyPending, NothingPending, OnlyOtherEvents, Failed };
+
+Poll PollConsole(HANDLE conin, std::vector<INPUT_RECORD>& events) {
+    DWORD count = 0;
+    if (!GetNumberOfConsoleInputEvents(conin, &count)) return Poll::Failed;
+    if (count == 0) return Poll::NothingPending;
+    events.resize(count);
+    DWORD seen = 0;
+    if (!PeekConsoleInputA(conin, events.data(), count, &seen)) return Poll::Failed;
+    if (seen == 0) return Poll::NothingPending;
+    return HasPendingKeyPress({events.data(), seen}) ? Poll::KeyPending : Poll::OnlyOtherEvents;
+}
+
+}  // namespace
+
+bool CountsAsKeyPress(const INPUT_RECORD& event) {
+    if (event.EventType != KEY_EVENT) return false;
+    const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
+    if (!key.bKeyDown) return false;
+    return key.uChar.AsciiChar != 0 || IsExtendedKey(key.wVirtualKeyCode, key.dwControlKeyState);
+}
+
+bool HasPendingKeyPress(std::span<const INPUT_RECORD> events) {
+    return std::any_of(events.begin(), events.end(), CountsAsKeyPress);
+}
+
+// Without a console to show the program's texts there is nobody to press a
+// key, so the wait ends at once; so it does when the console's input cannot be
+// opened or read.
+void WaitForKey() {
+    if (!IsConsole(GetStdHandle(STD_OUTPUT_HANDLE))) return;
+    const HANDLE conin =
+        CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (conin == INVALID_HANDLE_VALUE) return;
+    std::vector<INPUT_RECORD> events;
+    for (bool waiting = true; waiting;) {
+        switch (PollConsole(conin, events)) {
+            case Poll::NothingPending:
+                waiting = WaitForSingleObject(conin, kRestMs) != WAIT_FAILED;
+                break;
+            case Poll::OnlyOtherEvents:
+                Sleep(kPendingRestMs);
+                break;
+            case Poll::KeyPending:
+            case Poll::Failed:
+                waiting = false;
+                break;
+        }
+    }
+    CloseHandle(conin);
+}
+
+}  // namespace converters

@@ -1,0 +1,347 @@
+// amendo's Win32 file access: the system's failure codes as amendo's messages,
+// exact bytes, file identity, and the temporary file made afresh, read back
+// through this run's own handle and removed only while it is this run's.
+#include <gtest/gtest.h>
+#include <windows.h>
+#undef DeleteFile
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace amendo::platform {
+namespace {
+
+using namespace std::string_literals;
+using S = FileStep;
+using K = FailureKind;
+
+struct CodeCase {
+    FileStep step;
+    DWORD code;
+    bool onDevice;
+    FailureKind kind;
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << "step " << static_cast<int>(c.step) << " code " << c.code
+        << (c.onDevice ? " device" : "");
+}
+
+class FailureForCodeTest : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(FailureForCodeTest, MapsTheSystemsCodeToItsMessage) {
+    EXPECT_EQ(
+        FailureForErrno(GetParam().step, static_cast<int>(GetParam().code), GetParam().onDevice),
+        GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FailureForCodeTest,
+    ::testing::Values(
+        CodeCase{S::OpenForReading, ERROR_FILE_NOT_FOUND, false, K::FileNotFound},
+        CodeCase{S::Deleting, ERROR_FILE_NOT_FOUND, false, K::FileNotFound},
+        CodeCase{S::OpenForWriting, ERROR_FILE_NOT_FOUND, false, K::PathNotFound},
+        CodeCase{S::OpenForReading, ERROR_PATH_NOT_FOUND, false, K::PathNotFound},
+        CodeCase{S::OpenForWriting, ERROR_PATH_NOT_FOUND, false, K::PathNotFound},
+        CodeCase{S::OpenForReading, ERROR_INVALID_DRIVE, false, K::PathNotFound},
+        CodeCase{S::OpenForReading, ERROR_ACCESS_DENIED, false, K::PathFileAccessError},
+        CodeCase{S::OpenForWriting, ERROR_ACCESS_DENIED, false, K::PathFileAccessError},
+        CodeCase{S::Deleting, ERROR_ACCESS_DENIED, false, K::PathFileAccessError},
+        CodeCase{S::OpenForWriting, ERROR_WRITE_PROTECT, false, K::PathFileAccessError},
+        CodeCase{S::OpenForWriting, ERROR_SHARING_VIOLATION, false, K::PermissionDenied},
+        CodeCase{S::Writing, ERROR_LOCK_VIOLATION, false, K::PermissionDenied},
+        CodeCase{S::OpenForReading, ERROR_TOO_MANY_OPEN_FILES, false, K::TooManyFiles},
+        CodeCase{S::OpenForWriting, ERROR_TOO_MANY_OPEN_FILES, false, K::TooManyFiles},
+        CodeCase{S::OpenForReading, ERROR_INVALID_NAME, false, K::BadFileName},
+        CodeCase{S::Deleting, ERROR_INVALID_NAME, false, K::BadFileName},
+        CodeCase{S::OpenForWriting, ERROR_FILENAME_EXCED_RANGE, false, K::BadFileName},
+        CodeCase{S::Writing, ERROR_HANDLE_DISK_FULL, false, K::DiskFull},
+        CodeCase{S::Writing, ERROR_DISK_FULL, false, K::DiskFull},
+        CodeCase{S::Writing, ERROR_DISK_FULL, true, K::DeviceIoError},
+        CodeCase{S::Writing, ERROR_WRITE_FAULT, false, K::DeviceIoError},
+        CodeCase{S::Reading, ERROR_READ_FAULT, false, K::DeviceIoError},
+        CodeCase{S::Writing, ERROR_NOT_READY, false, K::DeviceIoError},
+        // Causes without a message of their own fall back by step.
+        CodeCase{S::Writing, ERROR_INVALID_FUNCTION, false, K::DeviceIoError},
+        CodeCase{S::Reading, ERROR_INVALID_FUNCTION, false, K::DeviceIoError},
+        CodeCase{S::OpenForReading, ERROR_INVALID_FUNCTION, false, K::FileNotFound},
+        CodeCase{S::OpenForWriting, ERROR_INVALID_FUNCTION, false, K::PathFileAccessError},
+        CodeCase{S::Deleting, ERROR_INVALID_FUNCTION, false, K::PathFileAccessError}));
+
+// A fresh directory under the temporary directory, removed with its files.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        char base[MAX_PATH];
+        GetTempPathA(MAX_PATH, base);
+        static int made = 0;
+        path_ = std::string(base) + "amendo-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount64()) + "-" + std::to_string(++made);
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    ~ScratchDir() {
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((path_ + "\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = path_ + "\\" + found.cFileName;
+                if (found.cFileName == "."s || found.cFileName == ".."s) continue;
+                SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    RemoveDirectoryA(name.c_str());
+                } else {
+                    DeleteFileA(name.c_str());
+                }
+            } while (FindNextFileA(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryA(path_.c_str());
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+constexpr ErrorLocation kHere{0x1234, 0x0100};
+
+void Put(const std::string& path, const std::string& bytes) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+    CloseHandle(h);
+}
+
+std::string Drain(InputFile& in) {
+    std::string bytes;
+    char block[7];  // small, so reads end in the middle of the data
+    while (std::size_t got = in.ReadSome(block, sizeof block)) bytes.append(block, got);
+    return bytes;
+}
+
+std::string Get(const std::string& path) {
+    InputFile in(path, kHere);
+    return Drain(in);
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+FailureKind Failure(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const FatalError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "the step did not fail";
+    return FailureKind::Unprintable;
+}
+
+TEST(WindowsFiles, OpeningForReadingFailsWithTheMessageOfTheCause) {
+    ScratchDir dir;
+    CreateDirectoryA((dir / "sub").c_str(), nullptr);
+    EXPECT_EQ(Failure([&] { InputFile(dir / "missing.h", kHere); }), K::FileNotFound);
+    EXPECT_EQ(Failure([&] { InputFile(dir / "nodir\\pic.h", kHere); }), K::PathNotFound);
+    EXPECT_EQ(Failure([&] { InputFile(dir / "sub", kHere); }), K::PathFileAccessError);
+    EXPECT_EQ(Failure([&] { InputFile(dir / "p*.h", kHere); }), K::BadFileName);
+    EXPECT_EQ(Failure([&] { InputFile(dir / "a<b.h", kHere); }), K::BadFileName);
+    EXPECT_EQ(Failure([&] { InputFile("", kHere); }), K::BadFileNameOrNumber);
+}
+
+TEST(WindowsFiles, OpeningForWritingFailsWithTheMessageOfTheCauseAndKeepsTheFile) {
+    ScratchDir dir;
+    CreateDirectoryA((dir / "sub").c_str(), nullptr);
+    Put(dir / "old.h", "keep");
+    ASSERT_TRUE(SetFileAttributesA((dir / "old.h").c_str(), FILE_ATTRIBUTE_READONLY));
+    auto replace = [](const std::string& name) { OutputFile(name, Creation::Replace, {}, kHere); };
+    EXPECT_EQ(Failure([&] { replace(dir / "nodir\\new.h"); }), K::PathNotFound);
+    EXPECT_EQ(Failure([&] { replace(dir / "sub"); }), K::PathFileAccessError);
+    EXPECT_EQ(Failure([&] { replace(dir / "old.h"); }), K::PathFileAccessError);
+    EXPECT_EQ(Failure([&] { replace(dir / "n?w.h"); }), K::BadFileName);
+    EXPECT_EQ(Get(dir / "old.h"), "keep");
+    EXPECT_FALSE(Exists(dir / "nodir"));
+}
+
+TEST(WindowsFiles, AFileAnotherProgramHoldsUnsharedIsPermissionDenied) {
+    ScratchDir dir;
+    Put(dir / "held.h", "keep");
+    HANDLE other = CreateFileA((dir / "held.h").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Failure([&] { InputFile(dir / "held.h", kHere); }), K::PermissionDenied);
+    EXPECT_EQ(Failure([&] { OutputFile(dir / "held.h", Creation::Replace, {}, kHere); }),
+              K::PermissionDenied);
+    CloseHandle(other);
+    EXPECT_EQ(Get(dir / "held.h"), "keep");
+}
+
+TEST(WindowsFiles, BytesGoThroughUntranslated) {
+    ScratchDir dir;
+    const std::string bytes = "a\r\nb\nc\r\r\n\x1A\0z\n"s;
+    {
+        OutputFile out(dir / "out.h", Creation::Replace, {}, kHere);
+        out.WriteAll(bytes.data(), bytes.size());
+        out.Close();
+    }
+    EXPECT_EQ(Get(dir / "out.h"), bytes);
+}
+
+TEST(WindowsFiles, ReplacingEmptiesALongerFile) {
+    ScratchDir dir;
+    Put(dir / "out.h", std::string(5000, 'x'));
+    {
+        OutputFile out(dir / "out.h", Creation::Replace, {}, kHere);
+        out.WriteAll("new", 3);
+        out.Close();
+    }
+    EXPECT_EQ(Get(dir / "out.h"), "new");
+}
+
+TEST(WindowsFiles, IdentityFollowsTheFileNotTheName) {
+    ScratchDir dir;
+    Put(dir / "a.h", "a");
+    Put(dir / "b.h", "b");
+    // A second name for the same file, made without any link to follow.
+    ASSERT_TRUE(CreateHardLinkA((dir / "also-a.h").c_str(), (dir / "a.h").c_str(), nullptr));
+    InputFile a(dir / "a.h", kHere);
+    InputFile alsoA(dir / "ALSO-A.H", kHere);
+    InputFile b(dir / "b.h", kHere);
+    EXPECT_EQ(a.identity(), alsoA.identity());
+    EXPECT_FALSE(a.identity() == b.identity());
+    EXPECT_FALSE(a.identity() == FileIdentity{});
+}
+
+// Stands for the comment pass: the temporary file made afresh and written.
+OutputFile& WriteTemporary(std::optional<OutputFile>& temporary, const std::string& name,
+                           const std::string& bytes, FileIdentity openAlready = {}) {
+    temporary.emplace(name, Creation::Afresh, openAlready, kHere);
+    temporary->WriteAll(bytes.data(), bytes.size());
+    return *temporary;
+}
+
+TEST(WindowsTemporaryFile, TheTemporaryFilesNameAsOutputIsAlreadyOpenAndKeepsItsLines) {
+    ScratchDir dir;
+    const std::string name = dir / "54327643.837";
+    std::optional<OutputFile> temporary;
+    WriteTemporary(temporary, name, "comment pass\r\n");
+    InputFile written(*temporary, kHere);
+    temporary->Close();
+    EXPECT_EQ(Failure([&] { OutputFile(name, Creation::Replace, written.identity(), kHere); }),
+              K::FileAlreadyOpen);
+    // By another name for the same file as well.
+    ASSERT_TRUE(CreateHardLinkA((dir / "other.h").c_str(), name.c_str(), nullptr));
+    EXPECT_EQ(
+        Failure([&] { OutputFile(dir / "other.h", Creation::Replace, written.identity(), kHere); }),
+        K::FileAlreadyOpen);
+    EXPECT_EQ(Drain(written), "comment pass\r\n");
+}
+
+TEST(WindowsTemporaryFile, TheInputAsTemporaryFileIsAlreadyOpenAndKeepsItsLines) {
+    ScratchDir dir;
+    const std::string name = dir / "54327643.837";
+    Put(name, "the input");
+    InputFile input(name, kHere);
+    EXPECT_EQ(Failure([&] { OutputFile(name, Creation::Afresh, input.identity(), kHere); }),
+              K::FileAlreadyOpen);
+    EXPECT_EQ(Drain(input), "the input");
+}
+
+TEST(WindowsTemporaryFile, AnExistingFileIsReplacedByAFreshOne) {
+    ScratchDir dir;
+    const std::string name = dir / "54327643.837";
+    Put(name, std::string(3000, 'o'));
+    std::optional<OutputFile> temporary;
+    WriteTemporary(temporary, name, "fresh");
+    InputFile written(*temporary, kHere);
+    temporary->Close();
+    EXPECT_EQ(Drain(written), "fresh");
+}
+
+TEST(WindowsTemporaryFile, ReadBackThroughItsOwnHandleWhateverTheNameHoldsNow) {
+    ScratchDir dir;
+    const std::string name = dir / "54327643.837";
+    std::optional<OutputFile> temporary;
+    WriteTemporary(temporary, name, "mine\r\n");
+    InputFile written(*temporary, kHere);
+    temporary->Close();
+    // Another run takes the name over meanwhile.
+    ASSERT_TRUE(MoveFileExA(name.c_str(), (dir / "moved").c_str(), 0)) << GetLastError();
+    Put(name, "theirs\r\n");
+    EXPECT_EQ(Drain(written), "mine\r\n");
+    // Their file stays; ours is no longer under the name.
+    DeleteOwnFile(name, written, kHere);
+    EXPECT_EQ(Get(name), "theirs\r\n");
+}
+
+TEST(WindowsTemporaryFile, OwnFileIsDeletedAtTheEnd) {
+    ScratchDir dir;
+    const std::string name = dir / "54327643.837";
+    std::optional<OutputFile> temporary;
+    WriteTemporary(temporary, name, "mine");
+    InputFile written(*temporary, kHere);
+    temporary->Close();
+    DeleteOwnFile(name, written, kHere);
+    written.Close();
+    EXPECT_FALSE(Exists(name));
+}
+
+TEST(WindowsTemporaryFile, DeletingAMissingNameIsFileNotFound) {
+    ScratchDir dir;
+    EXPECT_EQ(Failure([&] { DeleteFile(dir / "gone.h", kHere); }), K::FileNotFound);
+    EXPECT_EQ(Failure([&] { DeleteFile(dir / "nodir\\gone.h", kHere); }), K::PathNotFound);
+    EXPECT_EQ(Failure([&] { DeleteFile(dir / "g*.h", kHere); }), K::BadFileName);
+}
+
+TEST(WindowsTemporaryFile, ANameStillPendingDeletionIsWaitedFor) {
+    ScratchDir dir;
+    const std::string name = dir / "54327643.837";
+    Put(name, "another run's");
+    // Another run still reads its temporary file, which has been deleted: the
+    // name stays taken until that run closes it.
+    HANDLE theirs = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(theirs, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(DeleteFileA(name.c_str()));
+    std::thread closer([theirs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CloseHandle(theirs);
+    });
+    std::optional<OutputFile> temporary;
+    EXPECT_NO_THROW(WriteTemporary(temporary, name, "mine"));
+    closer.join();
+    ASSERT_TRUE(temporary);
+    InputFile written(*temporary, kHere);
+    temporary->Close();
+    EXPECT_EQ(Drain(written), "mine");
+}
+
+TEST(WindowsFiles, ADeviceAsOutputTakesTheLinesAndIsNeverTheOpenFile) {
+    ScratchDir dir;
+    Put(dir / "in.h", "x");
+    InputFile input(dir / "in.h", kHere);
+    OutputFile out("NUL", Creation::Replace, input.identity(), kHere);
+    EXPECT_NO_THROW(out.WriteAll("abc", 3));
+    EXPECT_FALSE(out.identity() == input.identity());
+    out.Close();
+}
+
+TEST(WindowsFiles, NamesAreMatchedWithoutRegardToLetterCase) {
+    ScratchDir dir;
+    Put(dir / "Pic.H", "mixed");
+    EXPECT_EQ(ResolveName(dir / "PIC.H"), dir / "PIC.H");
+    EXPECT_EQ(Get(dir / "PIC.H"), "mixed");
+}
+
+}  // namespace
+}  // namespace amendo::platform

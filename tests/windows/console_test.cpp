@@ -1,0 +1,185 @@
+// The converters' closing key wait on a real Windows console: wine gives a
+// program started on a pseudo-terminal a console whose input is that terminal.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exe_test_support.h"
+#include "pcx_encode.h"
+#include "pty_session.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::BuiltProgram;
+using testsupport::PtyOptions;
+using testsupport::PtySession;
+using testsupport::ScratchDir;
+
+// The console draws its text with cursor and erase sequences between the
+// characters, and blanks as moves to the right; this is the text as shown.
+std::string ScreenText(const std::string& terminalOutput) {
+    std::string text;
+    for (std::size_t i = 0; i < terminalOutput.size(); ++i) {
+        if (terminalOutput[i] != '\x1b') {
+            text += terminalOutput[i];
+        } else if (i + 1 < terminalOutput.size() && terminalOutput[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < terminalOutput.size() &&
+                   !(terminalOutput[end] >= '@' && terminalOutput[end] <= '~'))
+                ++end;
+            if (end < terminalOutput.size() && terminalOutput[end] == 'C') {
+                const std::string count = terminalOutput.substr(i + 2, end - i - 2);
+                text.append(count.empty() ? 1 : std::stoul(count), ' ');
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return text;
+}
+
+bool WaitForScreenText(PtySession& session, const std::string& text,
+                       std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (ScreenText(session.Output()).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        // Reads whatever the terminal shows in the meantime.
+        session.WaitForOutput("\x01 never shown", 50ms);
+    }
+    return true;
+}
+
+PtySession StartOnConsole(const std::vector<std::string>& args, const PtyOptions& options = {}) {
+    std::vector<std::string> command{BuiltProgram("lumicast")};
+    command.insert(command.end(), args.begin(), args.end());
+    return PtySession(testsupport::ProgramRunner(), command, options);
+}
+
+struct KeyCase {
+    const char* name;
+    std::string typed;  // what the terminal sends for the key
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConsoleKeyWait : public ::testing::TestWithParam<KeyCase> {};
+
+// wine leaves some console sessions deaf: not one key typed on the terminal
+// reaches the console, whatever the program does (here about one session in
+// four, in a fixed rotation). A session in which the key did not end the wait
+// is therefore started again, up to four sessions in all; a program that does
+// not end on the key fails in every one of them.
+constexpr int kSessions = 4;
+
+template <typename Drive>
+void ExpectEndsInSomeSession(Drive drive, int expectedStatus) {
+    int status = -1;
+    std::string tried;
+    for (int attempt = 1; attempt <= kSessions && status != expectedStatus; ++attempt) {
+        status = drive();
+        tried += ' ';
+        tried += std::to_string(status);
+    }
+    EXPECT_EQ(status, expectedStatus) << "exit statuses of the sessions:" << tried;
+}
+
+TEST_P(ConsoleKeyWait, EndsOnTheKey) {
+    LUMI_REQUIRE_WINDOWS_BUILD();
+    ExpectEndsInSomeSession(
+        [] {
+            PtySession session = StartOnConsole({});
+            EXPECT_TRUE(WaitForScreenText(session, "LUMICAST  filename [outputfile]"))
+                << session.Output();
+            EXPECT_TRUE(session.StillRunningAfter(500ms)) << "ended without a key";
+            session.Type(GetParam().typed);
+            return session.WaitForExit(2s);
+        },
+        2);
+}
+
+TEST(ConsoleKeyWait, LeavesTheKeyForTheNextProgram) {
+    LUMI_REQUIRE_WINDOWS_BUILD();
+    // The command prompt runs lumicast, then a program that reads the
+    // console's input; it must find the key that ended the wait.
+    const std::string commands = exe_test::WinePath(BuiltProgram("lumicast")) + " & " +
+                                 exe_test::WinePath(BuiltProgram("pending_key"));
+    ExpectEndsInSomeSession(
+        [&] {
+            PtySession session(testsupport::ProgramRunner(), {"cmd", "/c", commands});
+            EXPECT_TRUE(WaitForScreenText(session, "[outputfile]")) << session.Output();
+            EXPECT_TRUE(session.StillRunningAfter(300ms));
+            session.Type("k");
+            const int status = session.WaitForExit(5s);
+            if (status == 0) {
+                EXPECT_NE(ScreenText(session.Output()).find("pending key: k"), std::string::npos)
+                    << ScreenText(session.Output());
+            }
+            return status;
+        },
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ConsoleKeyWait,
+                         ::testing::Values(KeyCase{"letter", "k"}, KeyCase{"cursor_up", "\x1b[A"},
+                                           KeyCase{"f1", "\x1bOP"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleKeyWait, KeyTypedAheadEndsItAtOnce) {
+    LUMI_REQUIRE_WINDOWS_BUILD();
+    // A picture big enough that writing its header takes a moment; the key is
+    // typed once the console shows the size lines, while the header is written.
+    ScratchDir dir;
+    const int side = 2048;
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side, 7);
+    testsupport::WriteFileBytes(dir / "big.pcx", pcxtools::PcxHeader(side - 1, side - 1) +
+                                                     pcxtools::RleEncode(pixels) +
+                                                     pcxtools::PaletteBlock({}));
+    PtyOptions options;
+    options.workDir = dir.path();
+    ExpectEndsInSomeSession(
+        [&] {
+            PtySession session = StartOnConsole({"big.pcx"}, options);
+            EXPECT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
+            session.Type("q");
+            return session.WaitForExit(2s);
+        },
+        0);
+    const std::string header = testsupport::ReadFileBytes(dir / "big.h");
+    EXPECT_EQ(header.substr(header.size() - 2), "};") << "the header is complete";
+}
+
+TEST(ConsoleKeyWait, RedirectedInputDoesNotEndIt) {
+    LUMI_REQUIRE_WINDOWS_BUILD();
+    ScratchDir dir;
+    testsupport::WriteFileBytes(dir / "keys.txt", "yyyy\r\n\r\n");
+    PtyOptions options;
+    options.stdinFile = dir / "keys.txt";
+    PtySession session = StartOnConsole({}, options);
+    ASSERT_TRUE(WaitForScreenText(session, "[outputfile]")) << session.Output();
+    // wine's console reads its keys from standard input when that is the
+    // terminal; here it is a file, so no key can reach the console at all and
+    // the program is ended by the session.
+    EXPECT_TRUE(session.StillRunningAfter(1500ms)) << "the redirected input ended the wait";
+}
+
+TEST(ConsoleKeyWait, RedirectedOutputEndsItAtOnce) {
+    LUMI_REQUIRE_WINDOWS_BUILD();
+    ScratchDir dir;
+    PtyOptions options;
+    options.stdoutFile = dir / "out.txt";
+    PtySession session = StartOnConsole({}, options);
+    EXPECT_EQ(session.WaitForExit(5s), 2);
+    EXPECT_EQ(testsupport::WithLfLineEnds(testsupport::ReadFileBytes(dir / "out.txt")),
+              "Usage:\nLUMICAST  filename [outputfile]");
+}
+
+}  // namespace

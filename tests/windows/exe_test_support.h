@@ -1,0 +1,37 @@
+// Helpers for the Linux-side tests that drive the Windows .exe files under
+// wine: where the programs are, and wine paths.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_program.h"
+
+namespace exe_test {
+
+// The environment the Windows build's CTest sets: LUMI_PROGRAM_RUNNER (wine),
+// LUMI_BIN_DIR (its bin/) and LUMI_PROGRAM_SUFFIX (.exe).
+inline bool HaveWindowsBuild() {
+    return testsupport::RunsWindowsPrograms();
+}
+
+#define LUMI_REQUIRE_WINDOWS_BUILD()                                                        \
+    if (!exe_test::HaveWindowsBuild())                                                      \
+    GTEST_SKIP() << "needs the Windows build: run from its CTest (tools/test_windows.sh), " \
+                    "which sets LUMI_PROGRAM_RUNNER, LUMI_BIN_DIR and LUMI_PROGRAM_SUFFIX"
+
+// The Linux converters of this tree, for reference output.
+inline std::string LinuxProgram(const std::string& name) {
+    return std::string(LUMI_LINUX_BIN_DIR) + "/" + name;
+}
+
+// wine's drive Z: is the Linux root.
+inline std::string WinePath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+}  // namespace exe_test

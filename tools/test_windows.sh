@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64 into build-windows/ and runs
+# the Windows test suite under wine, then packs the release ZIP.
+# The programs' Linux-side tests (golden runs against the .exe files, raw
+# command lines, the console) come from the Linux build in build/, which is
+# configured here when it does not exist yet.
+#   LUMI_JOBS  parallel build and test jobs (default: all processors)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/deps.sh
+need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 googletest mandoc locales
+
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+jobs=${LUMI_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Linux-side drivers of the Windows tests"
+[ -f build/CMakeCache.txt ] ||
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror >/dev/null
+cmake --build build -j "$jobs" --target converter_program_tests windows_program_tests fixer_program_tests
+
+step "Windows cross build"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror -DLUMI_HOST_BUILD_DIR="$PWD/build" >/dev/null
+cmake --build build-windows -j "$jobs"
+
+step "Windows test suite under wine"
+# A fresh wine prefix for every run, so nothing of an earlier run counts. wine
+# needs no display for console programs; the persistent server (-p) saves
+# starting one for every test program.
+export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+[ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; }
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot --init >build-windows/wineboot.log 2>&1 </dev/null
+# Under LANG=ja_JP.UTF-8 wine runs programs in code page 932 (double-byte);
+# the locale is made here rather than installed into the system.
+export LUMI_JA_LOCPATH="$PWD/build-windows/locale"
+if [ ! -d "$LUMI_JA_LOCPATH/ja_JP.UTF-8" ]; then
+    mkdir -p "$LUMI_JA_LOCPATH"
+    localedef -i ja_JP -f UTF-8 "$LUMI_JA_LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1 ||
+        echo "no ja_JP.UTF-8 locale: the code page 932 tests will be skipped" >&2
+fi
+ctest --test-dir build-windows --output-on-failure -j "$jobs" </dev/null
+
+step "Windows release ZIP"
+(cd build-windows && cpack -G ZIP >/dev/null)
+zip=$(ls build-windows/lumi-*-win64.zip)
+contents=$(cmake -E tar tf "$zip")
+expected="bin/lumicast.exe bin/lumitile.exe README.md"
+[ -f build-windows/bin/amendo.exe ] && expected="$expected bin/amendo.exe"
+for page in man/*.1; do
+    [ -f "$page" ] && expected="$expected man/$(basename "$page" .1).txt"
+done
+for entry in $expected; do
+    grep -q "/$entry\$" <<<"$contents" || { echo "$zip lacks $entry" >&2; exit 1; }
+done
+echo "$zip: $expected"
