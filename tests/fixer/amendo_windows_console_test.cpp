@@ -123,7 +123,9 @@ TEST_F(WindowsConsoleTest, QuestionIsAnsweredByKeysWithoutEnterAndNoneIsEchoed) 
     EXPECT_EQ(probe["after"], probe["before"]) << "the console's mode must come back";
     EXPECT_EQ(Count(amendo.Output(), "Please type either y or n."), 3u) << amendo.Output();
     const std::string afterQuestion = amendo.Output().substr(asked);
-    EXPECT_EQ(afterQuestion.find_first_of("qYz"), std::string::npos)
+    // z comes after the answer, when nothing reads keys and under wine the
+    // terminal itself may show it.
+    EXPECT_EQ(afterQuestion.find_first_of("qY"), std::string::npos)
         << "keys must not be echoed: " << afterQuestion;
     EXPECT_EQ(ReadFileBytes(dir / "new.h").substr(0, 9), "// ew.h\r\n");
 }
