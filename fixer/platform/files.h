@@ -15,9 +15,8 @@ namespace amendo::platform {
 enum class FileStep { OpenForReading, OpenForWriting, Reading, Writing, Deleting };
 
 // The failure kind for the system's error code at a step: errno on POSIX,
-// GetLastError() on Windows. `onDevice` tells a device
-// (where a short write is a device error) from a disk file (where it means the
-// disk is full).
+// GetLastError() on Windows. `onDevice` tells a device (where a short write is
+// a device error) from a disk file (where it means the disk is full).
 FailureKind FailureForErrno(FileStep step, int err, bool onDevice = false);
 
 // A file as the file system knows it, whatever name it was reached by: device
