@@ -211,6 +211,25 @@ TEST(HeaderFile, NullDeviceIsWrittenDirectly) {
     EXPECT_TRUE(Entries(dir.path()).empty());
 }
 
+TEST(HeaderFile, DiskFullIsReportedWithItsCause) {
+    // wine shows the Linux root as drive Z:, so its always-full device is there.
+    const std::string full = "Z:\\dev\\full";
+    const HANDLE probe =
+        CreateFileA(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no always-full device (Z:\\dev\\full under wine)";
+    CloseHandle(probe);
+    HeaderFile out;
+    ASSERT_TRUE(out.Open(full)) << out.ErrorText();
+    const std::string block(1 << 16, 'x');
+    out.Write(block.data(), block.size());
+    EXPECT_FALSE(out.Commit());
+    EXPECT_TRUE(IsCause(out.ErrorText(), ERROR_DISK_FULL) ||
+                IsCause(out.ErrorText(), ERROR_HANDLE_DISK_FULL))
+        << out.ErrorText();
+}
+
 TEST(HeaderFile, KeepsTheHiddenAttribute) {
     ScratchDir dir;
     WriteAll(dir / "out.h", kOld);
