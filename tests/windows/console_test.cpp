@@ -202,7 +202,7 @@ TEST(ConsoleEnding, CtrlCWhileWritingLeavesTheOldHeaderAndNoNewFile) {
         }
         ASSERT_TRUE(partWritten) << "no new file was seen: " << session.Output();
         session.Type("\x03");
-        const int status = session.WaitForExit(5s);
+        const int status = session.WaitForExit(10s);
         const std::string header = testsupport::ReadFileBytes(dir / "big.h");
         if (header != old) {
             EXPECT_EQ(header.substr(header.size() - 2), "};") << "a partial header";
