@@ -1,7 +1,8 @@
+#include "platform/arguments.h"
+
 #include <windows.h>
 
 #include "command_line.h"
-#include "platform/arguments.h"
 
 // A MinGW runtime built to expand wildcards would turn *.pcx into the matching
 // names before main. The arguments come from the raw command line below anyway;

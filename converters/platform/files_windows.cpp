@@ -1,26 +1,25 @@
 // Windows file access through the Win32 API: binary, with 64-bit sizes and
 // offsets, and the cause of a failure taken from GetLastError().
+#include "platform/files.h"
+
 #include <windows.h>
 
 #include <algorithm>
-#include <optional>
+#include <random>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/ending_signals.h"
+#include "platform/long_name_windows.h"
 
 namespace converters {
 
 namespace {
 
-// The descriptor fields hold the file's handle. Windows keeps kernel handles
-// within 32 bits so that they can be shared with 32-bit processes, which makes
-// the round trip through HandleToLong and LongToHandle exact; -1 stays
-// INVALID_HANDLE_VALUE.
-HANDLE AsHandle(int fd) {
-    return LongToHandle(fd);
+HANDLE AsHandle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
 }
-int AsDescriptor(HANDLE h) {
-    return HandleToLong(h);
+std::intptr_t AsStored(HANDLE h) {
+    return reinterpret_cast<std::intptr_t>(h);
 }
 
 // One ReadFile or WriteFile call moves at most this much.
@@ -44,38 +43,10 @@ std::size_t ReadFully(HANDLE h, std::uint8_t* into, std::size_t size, int& error
     return got;
 }
 
-// Win32 takes names of up to MAX_PATH characters, unless they come in the long
-// form "\\?\C:\...". A name whose full path is longer is handed over in that
-// form, so there is no length limit; shorter names stay as typed, with the
-// usual name rules (/ for \, trailing dots and blanks dropped).
-std::optional<std::wstring> LongName(const std::string& path) {
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    if (length <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
-    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return std::nullopt;
-    std::wstring full(needed, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) return std::nullopt;
-    full.resize(written);
-    if (full.size() < MAX_PATH || full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0)
-        return std::nullopt;
-    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                 DWORD flags) {
-    if (const auto name = LongName(path))
-        return CreateFileW(name->c_str(), access, share, nullptr, disposition, flags, nullptr);
-    return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
-}
-
-DWORD Attributes(const std::string& path) {
-    if (const auto name = LongName(path)) return GetFileAttributesW(name->c_str());
-    return GetFileAttributesA(path.c_str());
+    return CreateFileW(Win32Name(path).c_str(), access, share, nullptr, disposition, flags,
+                       nullptr);
 }
 
 std::string SystemMessage(int code) {
@@ -95,38 +66,63 @@ std::string SystemMessage(int code) {
     return message;
 }
 
+std::string RandomSuffix() {
+    static std::mt19937_64 random{std::random_device{}() ^
+                                  (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
+                                  GetTickCount64()};
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(6, ' ');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// Creation failures that mean "not here" (a directory this user may not
+// write, a write-protected medium, a name too long for the file system), after
+// which the output is written in place, as it could be before the new file
+// existed.
+bool NoNewFileHere(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+           error == ERROR_FILENAME_EXCED_RANGE;
+}
+
+// The old file's attributes that the new one takes over; read-only is refused
+// before, and the others describe the old file's storage, not its use.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 }  // namespace
 
-FilePcxInput::~FilePcxInput() {
+ImageFile::~ImageFile() {
     Close();
 }
 
-bool FilePcxInput::Open(const std::string& path) {
+bool ImageFile::Open(const std::string& path) {
+    // A directory cannot be opened without backup semantics: access denied.
     const HANDLE h = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN);
     if (h == INVALID_HANDLE_VALUE) {
         error_ = static_cast<int>(GetLastError());
         return false;
     }
-    fd_ = AsDescriptor(h);
+    handle_ = AsStored(h);
     return true;
 }
 
-bool FilePcxInput::Close() {
-    if (fd_ == -1) return true;
-    const bool closed = CloseHandle(AsHandle(fd_)) != 0;
-    fd_ = -1;
+bool ImageFile::Close() {
+    if (AsHandle(handle_) == INVALID_HANDLE_VALUE) return true;
+    const bool closed = CloseHandle(AsHandle(handle_)) != 0;
+    handle_ = AsStored(INVALID_HANDLE_VALUE);
     return closed;
 }
 
-std::size_t FilePcxInput::Read(std::uint8_t* into, std::size_t size) {
+std::size_t ImageFile::Read(std::uint8_t* into, std::size_t size) {
     if (error_ != 0) return 0;
-    return ReadFully(AsHandle(fd_), into, size, error_);
+    return ReadFully(AsHandle(handle_), into, size, error_);
 }
 
-bool FilePcxInput::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size_t size) {
+bool ImageFile::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size_t size) {
     if (error_ != 0) return false;
-    const HANDLE h = AsHandle(fd_);
+    const HANDLE h = AsHandle(handle_);
     LARGE_INTEGER fileSize;
     // Only a disk file has an end to count back from.
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &fileSize) ||
@@ -138,31 +134,110 @@ bool FilePcxInput::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::s
     return ReadFully(h, into, size, error_) == size;
 }
 
-std::string FilePcxInput::ErrorText() const {
+std::string ImageFile::ErrorText() const {
     return SystemMessage(error_);
 }
 
 HeaderFile::~HeaderFile() {
-    Close();
+    Discard();
 }
 
 bool HeaderFile::Open(const std::string& path) {
-    // CREATE_ALWAYS empties an existing file and refuses one with the
-    // read-only attribute. Not every file system enforces the attribute (wine
-    // run as root writes through it), so it is looked at first as well.
-    const DWORD attributes = Attributes(path);
+    PrepareForEndingRequests();
+    // Not every file system enforces the read-only attribute (wine run as
+    // root writes through it), so it is looked at first; a directory is
+    // refused by the open below.
+    const std::wstring name = Win32Name(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         error_ = ERROR_ACCESS_DENIED;
         return false;
     }
-    const HANDLE h =
-        OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-    if (h == INVALID_HANDLE_VALUE) {
-        error_ = static_cast<int>(GetLastError());
+    // Opening for writing without emptying refuses what writing in place
+    // would refuse, before anything is made.
+    HANDLE existing = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+        // A device (NUL, CON) or a pipe is written directly. A symbolic link
+        // or junction is written through, in place: the new file would
+        // otherwise replace the link itself.
+        if (GetFileType(existing) != FILE_TYPE_DISK ||
+            (attributes != INVALID_FILE_ATTRIBUTES &&
+             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+            mode_ = GetFileType(existing) == FILE_TYPE_DISK ? Mode::InPlace : Mode::Direct;
+            if (mode_ == Mode::InPlace && !SetEndOfFile(existing)) {
+                error_ = static_cast<int>(GetLastError());
+                CloseHandle(existing);
+                return false;
+            }
+            handle_ = AsStored(existing);
+            return true;
+        }
+    } else {
+        const DWORD cause = GetLastError();
+        // A missing directory is reported by the creation below, like a
+        // missing file that cannot be made.
+        if (cause != ERROR_FILE_NOT_FOUND && cause != ERROR_PATH_NOT_FOUND) {
+            error_ = static_cast<int>(cause);
+            return false;
+        }
+    }
+
+    // The new file lies in the same directory, so the rename never crosses a
+    // volume. Deletion is shared so that an ending request can remove it by
+    // name while it is open.
+    target_ = path;
+    const DWORD keep = existing != INVALID_HANDLE_VALUE && attributes != INVALID_FILE_ATTRIBUTES
+                           ? attributes & kKeptAttributes
+                           : 0;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    DWORD createError = 0;
+    {
+        EndingRequestsHeld held;
+        for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+            newFile_ = target_ + ".lumi-" + RandomSuffix();
+            if (!RemoveOnEndingRequest(newFile_.c_str())) {
+                createError = ERROR_INVALID_NAME;
+                break;
+            }
+            created =
+                OpenFile(newFile_, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         CREATE_NEW, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL);
+            createError = created == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+            if (created == INVALID_HANDLE_VALUE) RemoveOnEndingRequest(nullptr);
+            if (createError != ERROR_FILE_EXISTS && createError != ERROR_ALREADY_EXISTS) break;
+        }
+    }
+    if (created != INVALID_HANDLE_VALUE) {
+        if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
+        mode_ = Mode::Replace;
+        handle_ = AsStored(created);
+        return true;
+    }
+    newFile_.clear();
+    if (!NoNewFileHere(createError)) {
+        if (existing != INVALID_HANDLE_VALUE) CloseHandle(existing);
+        error_ = static_cast<int>(createError);
         return false;
     }
-    fd_ = AsDescriptor(h);
+    if (existing != INVALID_HANDLE_VALUE) {
+        if (!SetEndOfFile(existing)) {
+            error_ = static_cast<int>(GetLastError());
+            CloseHandle(existing);
+            return false;
+        }
+    } else {
+        existing = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (existing == INVALID_HANDLE_VALUE) {
+            error_ = static_cast<int>(GetLastError());
+            return false;
+        }
+    }
+    mode_ = Mode::InPlace;
+    handle_ = AsStored(existing);
     return true;
 }
 
@@ -170,7 +245,7 @@ void HeaderFile::Write(const char* data, std::size_t size) {
     while (size > 0 && error_ == 0) {
         DWORD n = 0;
         const DWORD chunk = static_cast<DWORD>(std::min(size, kMaxTransfer));
-        if (!WriteFile(AsHandle(fd_), data, chunk, &n, nullptr)) {
+        if (!WriteFile(AsHandle(handle_), data, chunk, &n, nullptr)) {
             error_ = static_cast<int>(GetLastError());
         } else if (n == 0) {
             error_ = ERROR_WRITE_FAULT;
@@ -181,11 +256,41 @@ void HeaderFile::Write(const char* data, std::size_t size) {
     }
 }
 
-bool HeaderFile::Close() {
-    if (fd_ == -1) return error_ == 0;
-    if (!CloseHandle(AsHandle(fd_)) && error_ == 0) error_ = static_cast<int>(GetLastError());
-    fd_ = -1;
+bool HeaderFile::Commit() {
+    const HANDLE h = AsHandle(handle_);
+    if (h == INVALID_HANDLE_VALUE) return error_ == 0;
+    if (mode_ == Mode::Replace && error_ == 0 && !FlushFileBuffers(h))
+        error_ = static_cast<int>(GetLastError());
+    if (!CloseHandle(h) && error_ == 0) error_ = static_cast<int>(GetLastError());
+    handle_ = AsStored(INVALID_HANDLE_VALUE);
+    if (mode_ != Mode::Replace) return error_ == 0;
+    if (error_ != 0) {
+        Discard();
+        return false;
+    }
+    // Not ReplaceFileW, which can leave neither file under the name when it
+    // fails half-way; write-through makes the rename durable before it returns.
+    EndingRequestsHeld held;
+    if (!MoveFileExW(Win32Name(newFile_).c_str(), Win32Name(target_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error_ = static_cast<int>(GetLastError());
+        DeleteFileW(Win32Name(newFile_).c_str());
+    }
+    RemoveOnEndingRequest(nullptr);
+    newFile_.clear();
     return error_ == 0;
+}
+
+void HeaderFile::Discard() {
+    if (AsHandle(handle_) != INVALID_HANDLE_VALUE) {
+        CloseHandle(AsHandle(handle_));
+        handle_ = AsStored(INVALID_HANDLE_VALUE);
+    }
+    if (newFile_.empty()) return;
+    EndingRequestsHeld held;
+    DeleteFileW(Win32Name(newFile_).c_str());
+    RemoveOnEndingRequest(nullptr);
+    newFile_.clear();
 }
 
 std::string HeaderFile::ErrorText() const {

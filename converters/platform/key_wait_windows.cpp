@@ -1,13 +1,14 @@
 // The closing key wait on the Windows console: polls the console's own input
 // ("CONIN$") for a pending key press and leaves it there, so the command
 // prompt receives it after the program has ended.
+#include "platform/key_wait.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/key_events_windows.h"
-#include "platform/key_wait.h"
 
 namespace converters {
 

@@ -57,6 +57,10 @@ struct GoldenCase {
     int exitStatus;
     // Why the case cannot run against a Windows build, or null.
     const char* notOnWindows = nullptr;
+    // Where a Windows build rightly differs: what it prints on standard error
+    // and leaves behind instead (empty: as above).
+    std::optional<std::string> windowsExpectedErr = std::nullopt;
+    std::map<std::string, std::optional<std::string>> windowsFilesAfter = {};
 };
 
 // The Windows console's line break is CR LF, redirected output included.
@@ -66,10 +70,18 @@ bool EveryLineEndIsCrLf(const std::string& text) {
     return true;
 }
 
+// The program's own texts on standard error, the same on every platform.
+bool IsOwnText(const std::string& diagnostics) {
+    const std::string control = "the header name holds a control character\n";
+    return diagnostics.find(": warning: ") != std::string::npos ||
+           (diagnostics.size() >= control.size() &&
+            diagnostics.compare(diagnostics.size() - control.size(), control.size(), control) == 0);
+}
+
 // The diagnostic line "program: path: cause". A Windows program names the
 // system's own cause, whose text differs from the POSIX one.
 void ExpectDiagnostics(const std::string& actual, const std::string& expected) {
-    if (!RunsWindowsPrograms() || expected.empty()) {
+    if (!RunsWindowsPrograms() || expected.empty() || IsOwnText(expected)) {
         EXPECT_EQ(actual, expected);
         return;
     }
@@ -100,13 +112,15 @@ TEST_P(Golden, RunsAsExpected) {
     if (RunsWindowsPrograms()) {
         EXPECT_TRUE(EveryLineEndIsCrLf(result.out)) << result.out;
         EXPECT_EQ(WithLfLineEnds(result.out), c.expectedOut);
-        ExpectDiagnostics(WithLfLineEnds(result.err), c.expectedErr);
+        ExpectDiagnostics(WithLfLineEnds(result.err), c.windowsExpectedErr.value_or(c.expectedErr));
     } else {
         EXPECT_EQ(result.out, c.expectedOut);
         EXPECT_EQ(result.err, c.expectedErr);
     }
     EXPECT_EQ(result.exitStatus, c.exitStatus);
-    for (const auto& [name, bytes] : c.filesAfter) {
+    const auto& filesAfter =
+        RunsWindowsPrograms() && !c.windowsFilesAfter.empty() ? c.windowsFilesAfter : c.filesAfter;
+    for (const auto& [name, bytes] : filesAfter) {
         if (!bytes) {
             EXPECT_FALSE(FileExists(dir / name)) << name;
         } else {
@@ -346,7 +360,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "wtf?" + kSampleSizes,
                    NotIdentifiers("./\xc3\xa9.h", "\xc3\xa9"),
                    {{"\xc3\xa9.h", WithStem(kGoldenRows, "hip", "\xc3\xa9")}},
-                   0},
+                   0,
+                   nullptr,
+                   // A Windows program gets its command line in the ANSI code
+                   // page, 1252 in wine's default locale, where the name's one
+                   // character is the one byte 0xE9.
+                   NotIdentifiers("./\xe9.h", "\xe9"),
+                   {{"\xc3\xa9.h", WithStem(kGoldenRows, "hip", "\xe9")}}},
         GoldenCase{"empty_name",
                    "lumicast",
                    {{"ship.pcx", kSample}},

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,66 @@ TEST(ConsoleKeyWait, KeyTypedAheadEndsItAtOnce) {
         0);
     const std::string header = testsupport::ReadFileBytes(dir / "big.h");
     EXPECT_EQ(header.substr(header.size() - 2), "};") << "the header is complete";
+}
+
+// A picture whose header (about 21 MB) takes a while to write.
+std::string BigPicture() {
+    const int side = 2048;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>((i ^ (i >> 11)) & 0x7F);
+    return pcxtools::PcxHeader(side - 1, side - 1) + pcxtools::RleEncode(pixels) +
+           pcxtools::PaletteBlock({});
+}
+
+// The new file the run writes beside big.h, with its size; empty when none.
+std::vector<std::pair<std::string, std::uintmax_t>> NewFilesOf(const ScratchDir& dir) {
+    std::vector<std::pair<std::string, std::uintmax_t>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("big.h.lumi-", 0) == 0 && name.size() == 17)
+            found.emplace_back(name, entry.file_size(error));
+    }
+    return found;
+}
+
+TEST(ConsoleEnding, CtrlCWhileWritingLeavesTheOldHeaderAndNoNewFile) {
+    LUMI_REQUIRE_WINDOWS_BUILD();
+    ScratchDir dir;
+    testsupport::WriteFileBytes(dir / "big.pcx", BigPicture());
+    const std::string old = "the old header, which must survive\r\n";
+    PtyOptions options;
+    options.workDir = dir.path();
+    // Ctrl-C typed once the new file holds part of the header. A deaf session
+    // (see above) never sees it: the run then completes the header, and the
+    // test starts another session.
+    bool interrupted = false;
+    for (int attempt = 1; attempt <= kSessions && !interrupted; ++attempt) {
+        testsupport::WriteFileBytes(dir / "big.h", old);
+        PtySession session = StartOnConsole({"big.pcx"}, options);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        bool partWritten = false;
+        while (!partWritten && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& [name, size] : NewFilesOf(dir)) partWritten = partWritten || size > 0;
+            if (!partWritten) session.WaitForOutput("\x01 never shown", 5ms);
+        }
+        ASSERT_TRUE(partWritten) << "no new file was seen: " << session.Output();
+        session.Type("\x03");
+        const int status = session.WaitForExit(10s);
+        const std::string header = testsupport::ReadFileBytes(dir / "big.h");
+        if (header != old) {
+            EXPECT_EQ(header.substr(header.size() - 2), "};") << "a partial header";
+            continue;
+        }
+        interrupted = true;
+        // The status is the default ending's: STATUS_CONTROL_C_EXIT on Windows,
+        // 0 under wine, whose default handler ends the process that way.
+        ASSERT_GE(status, 0) << "still running after Ctrl-C";
+        // The process has ended, so the name of a file it removed is gone.
+        EXPECT_TRUE(NewFilesOf(dir).empty()) << NewFilesOf(dir)[0].first << " was left";
+    }
+    EXPECT_TRUE(interrupted) << "Ctrl-C never reached the program in " << kSessions << " sessions";
 }
 
 TEST(ConsoleKeyWait, RedirectedInputDoesNotEndIt) {

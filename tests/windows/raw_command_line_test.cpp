@@ -62,7 +62,17 @@ struct RawCase {
     // Files the run must write (path on Linux -> the output word as typed).
     std::map<std::string, std::string> headers;
     std::vector<std::string> absent = {};  // files the run must not create
+    // The warning about names that are no C identifiers, printed before any
+    // diagnostic: {output path, stem}; empty: none.
+    std::vector<std::string> notIdentifiers = {};
 };
+
+std::string NotIdentifiersWarning(const std::vector<std::string>& pathAndStem) {
+    if (pathAndStem.empty()) return "";
+    const std::string& stem = pathAndStem[1];
+    return "lumicast: warning: " + pathAndStem[0] + " gives the names " + stem + "_WIDTH, " + stem +
+           "_HEIGHT, " + stem + "Data, " + stem + "Palette, which are not valid C identifiers\n";
+}
 
 void PrintTo(const RawCase& c, std::ostream* os) {
     *os << c.name;
@@ -83,11 +93,15 @@ TEST_P(RawCommandLine, ArrivesAsTyped) {
     const auto result = LaunchLumicast(dir, "lumicast.exe" + c.line);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(WithLfLineEnds(result.out), c.expectedOut);
+    const std::string warning = NotIdentifiersWarning(c.notIdentifiers);
+    const std::string err = WithLfLineEnds(result.err);
+    ASSERT_EQ(err.substr(0, warning.size()), warning);
+    const std::string diagnostic = err.substr(warning.size());
     if (c.diagnosticPrefix.empty()) {
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(diagnostic, "");
     } else {
-        EXPECT_EQ(result.err.rfind(c.diagnosticPrefix, 0), 0u) << result.err;
-        EXPECT_GT(result.err.size(), c.diagnosticPrefix.size() + 2) << result.err;
+        EXPECT_EQ(diagnostic.rfind(c.diagnosticPrefix, 0), 0u) << result.err;
+        EXPECT_GT(diagnostic.size(), c.diagnosticPrefix.size() + 1) << result.err;
     }
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     for (const auto& [path, word] : c.headers) {
@@ -118,14 +132,18 @@ INSTANTIATE_TEST_SUITE_P(Lumicast, RawCommandLine,
                                                    kSizes,
                                                    "",
                                                    0,
-                                                   {{"my ship.h", "my ship.h"}}},
+                                                   {{"my ship.h", "my ship.h"}},
+                                                   {},
+                                                   {"my ship.h", "y ship"}},
                                            RawCase{"quoted_output_in_directory_with_blank",
                                                    {{"ship.pcx", kSample}, {"gfx dir/", ""}},
                                                    R"( ship.pcx "gfx dir\my out.h")",
                                                    "wtf?" + kSizes,
                                                    "",
                                                    0,
-                                                   {{"gfx dir/my out.h", R"(gfx dir\my out.h)"}}},
+                                                   {{"gfx dir/my out.h", R"(gfx dir\my out.h)"}},
+                                                   {},
+                                                   {R"(gfx dir\my out.h)", "my out"}},
                                            RawCase{"backslash_directory_in_default_name",
                                                    {{"gfx/", ""}, {"gfx/ship.pcx", kSample}},
                                                    R"( gfx\ship.pcx)",
@@ -139,35 +157,45 @@ INSTANTIATE_TEST_SUITE_P(Lumicast, RawCommandLine,
                                                    kSizes,
                                                    "",
                                                    0,
-                                                   {{"my ship.h", "my ship.h"}}},
+                                                   {{"my ship.h", "my ship.h"}},
+                                                   {},
+                                                   {"my ship.h", "y ship"}},
                                            RawCase{"even_backslashes_before_quote",
                                                    {{"gfx/", ""}, {"gfx/my ship.pcx", kSample}},
                                                    R"( gfx\\"my ship.pcx")",
                                                    kSizes,
                                                    "",
                                                    0,
-                                                   {{"gfx/my ship.h", R"(gfx\my ship.h)"}}},
+                                                   {{"gfx/my ship.h", R"(gfx\my ship.h)"}},
+                                                   {},
+                                                   {R"(gfx\my ship.h)", "my ship"}},
                                            RawCase{"quoted_directory_ending_in_backslash",
                                                    {{"ship.pcx", kSample}, {"gfx/", ""}},
                                                    R"( ship.pcx "gfx\\")",
                                                    "wtf?" + kSizes,
                                                    R"(lumicast: gfx\: )",
                                                    1,
-                                                   {}},
+                                                   {},
+                                                   {},
+                                                   {R"(gfx\)", ""}},
                                            RawCase{"doubled_quote_inside_a_stretch",
                                                    {{"ship.pcx", kSample}},
                                                    R"( "a""b" c)",
                                                    kCannotOpen,
                                                    R"(lumicast: a"b c: )",
                                                    1,
-                                                   {}},
+                                                   {},
+                                                   {},
+                                                   {R"(a"b c.h)", R"("b c)"}},
                                            RawCase{"escaped_quote",
                                                    {{"ship.pcx", kSample}},
                                                    R"( ship.pcx out\"x.h)",
                                                    "wtf?" + kSizes,
                                                    R"(lumicast: out"x.h: )",
                                                    1,
-                                                   {}},
+                                                   {},
+                                                   {},
+                                                   {R"(out"x.h)", R"(ut"x)"}},
                                            RawCase{"wildcard_not_expanded",
                                                    {{"a.pcx", kSample}},
                                                    " *.pcx",
@@ -175,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Lumicast, RawCommandLine,
                                                    "lumicast: *.pcx: ",
                                                    1,
                                                    {},
-                                                   {"a.h"}},
+                                                   {"a.h"},
+                                                   {"*.h", ""}},
                                            RawCase{"three_words_through_quotes",
                                                    {{"ship.pcx", kSample}},
                                                    R"( ship.pcx "a b" c)",
