@@ -190,4 +190,16 @@ TEST_F(WindowsConsoleTest, FatalReportWaitsForAFreshKeyUnseen) {
         << "keys must not be echoed: " << afterPrompt;
 }
 
+TEST_F(WindowsConsoleTest, ControlBytesOfAHeaderAreShownAsCaretsOnTheConsole) {
+    WriteFileBytes(dir / "pic.h", "1\r\n2\r\n3\r\n4\r\n\x1b[2J icData\x01\x7f\t\r\n");
+    PtySession amendo = Start("amendo pic.h pic.h");
+    ProbeReport probe = Finish(amendo);
+    ASSERT_TRUE(probe.complete) << amendo.Output();
+    EXPECT_EQ(probe["status"], "0");
+    EXPECT_NE(amendo.Output().find("^[[2J picData^A^?"), std::string::npos) << amendo.Output();
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"),
+              "// pic.h\r\n" + kCommentLines2To4CrLf + "\x1b[2J picData\x01\x7f\t\r\n")
+        << "the file keeps the bytes";
+}
+
 }  // namespace
