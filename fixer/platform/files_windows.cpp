@@ -235,6 +235,18 @@ std::string FinalTarget(const std::string& name) {
     return path;
 }
 
+// The name as the directory spells it. The rename would otherwise give the
+// output the letter case it was typed with, where writing it in place kept the
+// spelling it had (also what a short 8.3 name stands for).
+std::string SpelledAsOnDisk(const std::string& name) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return name;
+    FindClose(search);
+    const std::size_t cut = name.find_last_of("\\/:");
+    return (cut == std::string::npos ? std::string() : name.substr(0, cut + 1)) + found.cFileName;
+}
+
 // Six characters as mkstemp makes them; the exclusive creation guards against
 // a clash, the randomness only makes one unlikely.
 std::string RandomSuffix() {
@@ -414,7 +426,7 @@ OutputReplacement::OutputReplacement(const std::string& name, FileIdentity openA
                                      ErrorLocation where)
     : where_(where) {
     CheckName(name, where);
-    target_ = FinalTarget(ResolveName(name));
+    target_ = SpelledAsOnDisk(FinalTarget(ResolveName(name)));
     // Checked before anything is opened for writing: the file open already is
     // the temporary file, which refuses to be opened for writing a second time.
     if (SameFile(IdentityByName(target_, 0), openAlready))

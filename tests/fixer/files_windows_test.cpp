@@ -398,6 +398,23 @@ TEST(WindowsReplacement, WithoutACommitTheOutputStaysAsItWasAndTheNewFileGoes) {
     EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
 }
 
+// Native file systems take the new name's letter case from the rename.
+TEST(WindowsReplacement, TheOutputKeepsItsSpellingWhateverCaseItIsNamedIn) {
+    ScratchDir dir;
+    Put(dir / "Pic.H", "old");
+    {
+        OutputReplacement out(dir / "PIC.H", {}, kHere);
+        out.WriteAll("new", 3);
+        out.Commit();
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir / "pic.h").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    EXPECT_EQ(std::string(found.cFileName), "Pic.H");
+    EXPECT_EQ(Get(dir / "Pic.H"), "new");
+}
+
 TEST(WindowsReplacement, OtherNamesOfTheOldFileKeepTheOldContent) {
     ScratchDir dir;
     Put(dir / "out.h", "old header\r\n");
