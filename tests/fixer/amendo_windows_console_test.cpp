@@ -122,7 +122,11 @@ TEST_F(WindowsConsoleTest, QuestionIsAnsweredByKeysWithoutEnterAndNoneIsEchoed) 
     EXPECT_EQ(probe["processed"], "1") << "Ctrl-C must still end the program";
     EXPECT_EQ(probe["after"], probe["before"]) << "the console's mode must come back";
     EXPECT_EQ(Count(amendo.Output(), "Please type either y or n."), 3u) << amendo.Output();
-    const std::string afterQuestion = amendo.Output().substr(asked);
+    // Up to amendo's last line: a key typed once amendo has ended is the
+    // terminal's again, which echoes it.
+    const std::size_t ended = amendo.Output().find("#define  nec_WIDTH", asked);
+    const std::string afterQuestion =
+        amendo.Output().substr(asked, ended == std::string::npos ? ended : ended - asked);
     EXPECT_EQ(afterQuestion.find_first_of("qYz"), std::string::npos)
         << "keys must not be echoed: " << afterQuestion;
     EXPECT_EQ(ReadFileBytes(dir / "new.h").substr(0, 9), "// ew.h\r\n");
