@@ -477,8 +477,27 @@ OutputReplacement::OutputReplacement(const std::string& name, FileIdentity openA
             handle_ = Held(file);
             newName_ = candidate;
             SetPendingFile(newName_);
-            return;
+            break;
         }
+    }
+    if (!newName_.empty()) {
+        // What a hidden or system output was stays so once it is replaced, as
+        // an existing output keeps its permission bits on Linux. Zero times in
+        // the record leave the new file's own.
+        constexpr DWORD kKept =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKept;
+        if (basic.FileAttributes != 0 &&
+            !SetFileInformationByHandle(AsHandle(handle_), FileBasicInfo, &basic, sizeof basic)) {
+            const DWORD cause = GetLastError();
+            CloseHandle(AsHandle(handle_));
+            handle_ = kNoHandle;
+            RemoveNewFile();
+            Fail(FailureForErrno(FileStep::OpenForWriting, static_cast<int>(cause)),
+                 AtStep(where, location::kCreateNewStep));
+        }
+        return;
     }
     if (!NoNewFileCanBeMadeThere(err)) {
         Fail(FailureForErrno(FileStep::OpenForWriting, static_cast<int>(err)),

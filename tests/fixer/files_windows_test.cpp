@@ -415,6 +415,21 @@ TEST(WindowsReplacement, TheOutputKeepsItsSpellingWhateverCaseItIsNamedIn) {
     EXPECT_EQ(Get(dir / "Pic.H"), "new");
 }
 
+TEST(WindowsReplacement, AHiddenOutputStaysHidden) {
+    ScratchDir dir;
+    Put(dir / "out.h", "old");
+    Put(dir / "plain.h", "old");
+    ASSERT_TRUE(SetFileAttributesA((dir / "out.h").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    for (const char* name : {"out.h", "plain.h"}) {
+        OutputReplacement out(dir / name, {}, kHere);
+        out.WriteAll("new", 3);
+        out.Commit();
+    }
+    EXPECT_NE(GetFileAttributesA((dir / "out.h").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(GetFileAttributesA((dir / "plain.h").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(Get(dir / "out.h"), "new");
+}
+
 TEST(WindowsReplacement, OtherNamesOfTheOldFileKeepTheOldContent) {
     ScratchDir dir;
     Put(dir / "out.h", "old header\r\n");
