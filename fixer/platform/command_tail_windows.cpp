@@ -1,7 +1,15 @@
+#include "command_tail.h"
+
 #include <windows.h>
 
 #include "../command_text.h"
-#include "command_tail.h"
+
+// A MinGW runtime built to expand wildcards would match *.h against the
+// directory before main, for nothing: amendo reads the raw command line, and a
+// wildcard in a name is refused as "Bad file name".
+extern "C" {
+int _dowildcard = 0;
+}
 
 namespace amendo::platform {
 

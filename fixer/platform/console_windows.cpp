@@ -1,7 +1,9 @@
+#include "console.h"
+
 #include <windows.h>
 
-#include "console.h"
 #include "console_keys_windows.h"
+#include "pending_file.h"
 
 namespace amendo::platform {
 
@@ -26,9 +28,11 @@ void RestoreKeyboard() {
 }
 
 // Ctrl-C, Ctrl-Break, closing the window, logging off and shutting down all end
-// the process; the console gets its mode back first, then the system's own
-// handling ends the program as it always would.
+// the process; a new output file that is not complete is removed and the
+// console gets its mode back first, then the system's own handling ends the
+// program as it always would.
 BOOL WINAPI OnConsoleControl(DWORD) {
+    RemovePendingFile();
     RestoreKeyboard();
     return FALSE;
 }

@@ -1,6 +1,8 @@
 // The new file that an ending signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT or
-// SIGPIPE) removes before the process ends: one at a time, while it is being
-// written. The console layer's signal handlers call RemovePendingFile.
+// SIGPIPE; on Windows Ctrl-C, Ctrl-Break and closing the console window)
+// removes before the process ends: one at a time, while it is being written.
+// The console layer's signal handlers (on Windows its console control
+// handler) call RemovePendingFile.
 #pragma once
 
 #include <string>

@@ -89,6 +89,7 @@ TEST_P(FatalErrorTest, ReportsAndLeavesTheFilesAsFarAsTheyGot) {
         EXPECT_EQ(ReadFileBytes(dir / name), bytes) << name;
     }
     for (const auto& name : c.absent) EXPECT_FALSE(FileExists(dir / name)) << name;
+    EXPECT_EQ(LeftoverNewFiles(dir.path()), std::vector<std::string>{});
 }
 
 void WithInput(ScratchDir& dir) {
@@ -387,6 +388,9 @@ TEST(AccessTest, ReadOnlyDirectoryRefusesTheTemporaryFileAndKeepsTheInput) {
 // A writable output in a directory where no new file can be made is written
 // in place, as it always was.
 TEST(AccessTest, WritableOutputInAReadOnlyDirectoryIsWrittenInPlace) {
+    if (testsupport::RunsWindowsPrograms())
+        GTEST_SKIP() << "a directory's permissions are POSIX (setpriv); Windows ignores the "
+                        "read-only attribute of a directory";
     ScratchDir dir;
     ASSERT_EQ(mkdir((dir / "ro").c_str(), 0755), 0);
     WriteFileBytes(dir / "in.h", kInput);
@@ -412,6 +416,9 @@ TEST(AccessTest, WritableOutputInAReadOnlyDirectoryIsWrittenInPlace) {
 // user's writable file, but not rename over it: the rename fails, is
 // reported, and the output stays as it was.
 TEST(AccessTest, RefusedRenameIsReportedAndLeavesTheOutput) {
+    if (testsupport::RunsWindowsPrograms())
+        GTEST_SKIP() << "a sticky directory and another owner are POSIX (setpriv); the refused "
+                        "rename on Windows is tested in files_windows_test";
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the output another owner";
     ScratchDir dir;
     WriteFileBytes(dir / "in.h", kInput);

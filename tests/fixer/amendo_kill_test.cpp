@@ -95,6 +95,10 @@ class InterruptedAlone : public InterruptedRewrite, public ::testing::WithParamI
 
 TEST_P(InterruptedAlone, LeavesOldOrNewContent) {
     const int sig = GetParam();
+    if (testsupport::RunsWindowsPrograms() && sig != SIGKILL && sig != SIGINT)
+        GTEST_SKIP() << "wine ends a Windows program on this signal without a console event; "
+                        "Windows has only Ctrl-C (SIGINT under wine), Ctrl-Break and closing the "
+                        "window, and TerminateProcess (SIGKILL)";
     ScratchDir dir;
     int oldCount = 0, newCount = 0;
     for (int run = 0; run < 12; ++run) {
@@ -120,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedAlone,
 
 TEST_F(InterruptedRewrite, BesideOtherRunsLeavesEachHeaderOldOrNew) {
     ScratchDir dir;
-    const int signals[] = {0, SIGKILL, SIGINT, SIGTERM};
+    // Under wine SIGINT is Ctrl-C and SIGKILL ends the process as
+    // TerminateProcess would; SIGTERM has no Windows counterpart.
+    const int signals[] = {0, SIGKILL, SIGINT,
+                           testsupport::RunsWindowsPrograms() ? SIGINT : SIGTERM};
     for (int round = 0; round < 5; ++round) {
         std::map<std::string, std::pair<pid_t, int>> runs;
         for (const auto& [name, h] : *headers_) WriteFileBytes(dir / name, h.original);

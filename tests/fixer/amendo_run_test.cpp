@@ -356,10 +356,13 @@ INSTANTIATE_TEST_SUITE_P(
                                {"in.h", "1\r\n2\r\n3\r\n4\r\n"}}}),
     [](const auto& info) { return info.param.label; });
 
+// Never run against a Windows build: wine would delete the link's target.
+constexpr const char* kNoLinksUnderWine =
+    "under wine, deleting a symbolic link deletes its target; the Windows decision on links "
+    "is tested as plain logic (temporary_entry_test)";
+
 TEST(TemporaryFileTest, LinkInItsPlaceIsRemovedNotWrittenThrough) {
-    if (testsupport::RunsWindowsPrograms())
-        GTEST_SKIP() << "under wine, deleting a symbolic link deletes its target; the Windows "
-                        "decision on links is tested as plain logic (temporary_entry_test)";
+    if (testsupport::RunsWindowsPrograms()) GTEST_SKIP() << kNoLinksUnderWine;
     ScratchDir dir;
     WriteFileBytes(dir / "victim", "precious\r\n");
     WriteFileBytes(dir / "in.h", "1\r\n2\r\n3\r\n4\r\n5\r\n");
@@ -524,6 +527,7 @@ TEST(LongCommandTextTest, LongThirdWordStillAsks) {
 // The temporary file's name may hold anything beforehand; only a file
 // checked by lstat, never followed, is safe to remove.
 TEST(TemporaryFileTest, DanglingLinkInItsPlaceIsRemoved) {
+    if (testsupport::RunsWindowsPrograms()) GTEST_SKIP() << kNoLinksUnderWine;
     ScratchDir dir;
     WriteFileBytes(dir / "in.h", "1\r\n2\r\n3\r\n4\r\n5\r\n");
     ASSERT_EQ(symlink("nowhere", (dir / kTemporaryName).c_str()), 0);
@@ -535,6 +539,7 @@ TEST(TemporaryFileTest, DanglingLinkInItsPlaceIsRemoved) {
 }
 
 TEST(TemporaryFileTest, LinkToTheInputInItsPlaceIsRemovedNotTheInput) {
+    if (testsupport::RunsWindowsPrograms()) GTEST_SKIP() << kNoLinksUnderWine;
     ScratchDir dir;
     const std::string input = "1\r\n2\r\n3\r\n4\r\n5\r\n";
     WriteFileBytes(dir / "in.h", input);

@@ -122,9 +122,12 @@ TEST_F(WindowsConsoleTest, QuestionIsAnsweredByKeysWithoutEnterAndNoneIsEchoed) 
     EXPECT_EQ(probe["processed"], "1") << "Ctrl-C must still end the program";
     EXPECT_EQ(probe["after"], probe["before"]) << "the console's mode must come back";
     EXPECT_EQ(Count(amendo.Output(), "Please type either y or n."), 3u) << amendo.Output();
-    const std::string afterQuestion = amendo.Output().substr(asked);
-    // z comes after the answer, when nothing reads keys and under wine the
-    // terminal itself may show it.
+    // Up to amendo's last line: a key typed once amendo has ended is the
+    // terminal's again, which echoes it. z comes after the answer, when nothing
+    // reads keys, and under wine the terminal itself may show it.
+    const std::size_t ended = amendo.Output().find("#define  nec_WIDTH", asked);
+    const std::string afterQuestion =
+        amendo.Output().substr(asked, ended == std::string::npos ? ended : ended - asked);
     EXPECT_EQ(afterQuestion.find_first_of("qY"), std::string::npos)
         << "keys must not be echoed: " << afterQuestion;
     EXPECT_EQ(ReadFileBytes(dir / "new.h").substr(0, 9), "// ew.h\r\n");
@@ -193,6 +196,18 @@ TEST_F(WindowsConsoleTest, FatalReportWaitsForAFreshKeyUnseen) {
     const std::string afterPrompt = amendo.Output().substr(prompted);
     EXPECT_EQ(afterPrompt.find('a'), std::string::npos)
         << "keys must not be echoed: " << afterPrompt;
+}
+
+TEST_F(WindowsConsoleTest, ControlBytesOfAHeaderAreShownAsCaretsOnTheConsole) {
+    WriteFileBytes(dir / "pic.h", "1\r\n2\r\n3\r\n4\r\n\x1b[2J icData\x01\x7f\t\r\n");
+    PtySession amendo = Start("amendo pic.h pic.h");
+    ProbeReport probe = Finish(amendo);
+    ASSERT_TRUE(probe.complete) << amendo.Output();
+    EXPECT_EQ(probe["status"], "0");
+    EXPECT_NE(amendo.Output().find("^[[2J picData^A^?"), std::string::npos) << amendo.Output();
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"),
+              "// pic.h\r\n" + kCommentLines2To4CrLf + "\x1b[2J picData\x01\x7f\t\r\n")
+        << "the file keeps the bytes";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // amendo's Win32 file access: the system's failure codes as amendo's messages,
-// exact bytes, file identity, and the temporary file made afresh, read back
-// through this run's own handle and removed only while it is this run's.
+// exact bytes, file identity, the temporary file made afresh, read back
+// through this run's own handle and removed only while it is this run's, and
+// the output replaced as a whole.
 #include <gtest/gtest.h>
 #include <windows.h>
 #undef DeleteFile
@@ -10,8 +11,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "error_locations.h"
 #include "platform/files.h"
+#include "platform/pending_file.h"
 
 namespace amendo::platform {
 namespace {
@@ -138,14 +142,33 @@ bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-FailureKind Failure(const std::function<void()>& step) {
+std::optional<FatalError> FailureOf(const std::function<void()>& step) {
     try {
         step();
     } catch (const FatalError& e) {
-        return e.kind();
+        return e;
     }
     ADD_FAILURE() << "the step did not fail";
-    return FailureKind::Unprintable;
+    return std::nullopt;
+}
+
+FailureKind Failure(const std::function<void()>& step) {
+    const std::optional<FatalError> failure = FailureOf(step);
+    return failure ? failure->kind() : FailureKind::Unprintable;
+}
+
+// Names in `dir` that the output's replacement made for its new file.
+std::vector<std::string> NewFiles(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((dir / "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name.find(".lumi-") != std::string::npos) names.push_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
 }
 
 TEST(WindowsFiles, OpeningForReadingFailsWithTheMessageOfTheCause) {
@@ -164,13 +187,14 @@ TEST(WindowsFiles, OpeningForWritingFailsWithTheMessageOfTheCauseAndKeepsTheFile
     CreateDirectoryA((dir / "sub").c_str(), nullptr);
     Put(dir / "old.h", "keep");
     ASSERT_TRUE(SetFileAttributesA((dir / "old.h").c_str(), FILE_ATTRIBUTE_READONLY));
-    auto replace = [](const std::string& name) { OutputFile(name, Creation::Replace, {}, kHere); };
+    auto replace = [](const std::string& name) { OutputReplacement(name, {}, kHere); };
     EXPECT_EQ(Failure([&] { replace(dir / "nodir\\new.h"); }), K::PathNotFound);
     EXPECT_EQ(Failure([&] { replace(dir / "sub"); }), K::PathFileAccessError);
     EXPECT_EQ(Failure([&] { replace(dir / "old.h"); }), K::PathFileAccessError);
     EXPECT_EQ(Failure([&] { replace(dir / "n?w.h"); }), K::BadFileName);
     EXPECT_EQ(Get(dir / "old.h"), "keep");
     EXPECT_FALSE(Exists(dir / "nodir"));
+    EXPECT_EQ(NewFiles(dir), std::vector<std::string>{}) << "nothing is made before the refusal";
 }
 
 TEST(WindowsFiles, AFileAnotherProgramHoldsUnsharedIsPermissionDenied) {
@@ -180,8 +204,7 @@ TEST(WindowsFiles, AFileAnotherProgramHoldsUnsharedIsPermissionDenied) {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Failure([&] { InputFile(dir / "held.h", kHere); }), K::PermissionDenied);
-    EXPECT_EQ(Failure([&] { OutputFile(dir / "held.h", Creation::Replace, {}, kHere); }),
-              K::PermissionDenied);
+    EXPECT_EQ(Failure([&] { OutputReplacement(dir / "held.h", {}, kHere); }), K::PermissionDenied);
     CloseHandle(other);
     EXPECT_EQ(Get(dir / "held.h"), "keep");
 }
@@ -190,20 +213,20 @@ TEST(WindowsFiles, BytesGoThroughUntranslated) {
     ScratchDir dir;
     const std::string bytes = "a\r\nb\nc\r\r\n\x1A\0z\n"s;
     {
-        OutputFile out(dir / "out.h", Creation::Replace, {}, kHere);
+        OutputReplacement out(dir / "out.h", {}, kHere);
         out.WriteAll(bytes.data(), bytes.size());
-        out.Close();
+        out.Commit();
     }
     EXPECT_EQ(Get(dir / "out.h"), bytes);
 }
 
-TEST(WindowsFiles, ReplacingEmptiesALongerFile) {
+TEST(WindowsFiles, ReplacingALongerFileLeavesOnlyTheNewBytes) {
     ScratchDir dir;
     Put(dir / "out.h", std::string(5000, 'x'));
     {
-        OutputFile out(dir / "out.h", Creation::Replace, {}, kHere);
+        OutputReplacement out(dir / "out.h", {}, kHere);
         out.WriteAll("new", 3);
-        out.Close();
+        out.Commit();
     }
     EXPECT_EQ(Get(dir / "out.h"), "new");
 }
@@ -225,7 +248,7 @@ TEST(WindowsFiles, IdentityFollowsTheFileNotTheName) {
 // Stands for the comment pass: the temporary file made afresh and written.
 OutputFile& WriteTemporary(std::optional<OutputFile>& temporary, const std::string& name,
                            const std::string& bytes, FileIdentity openAlready = {}) {
-    temporary.emplace(name, Creation::Afresh, openAlready, kHere);
+    temporary.emplace(name, openAlready, kHere);
     temporary->WriteAll(bytes.data(), bytes.size());
     return *temporary;
 }
@@ -237,13 +260,12 @@ TEST(WindowsTemporaryFile, TheTemporaryFilesNameAsOutputIsAlreadyOpenAndKeepsIts
     WriteTemporary(temporary, name, "comment pass\r\n");
     InputFile written(*temporary, kHere);
     temporary->Close();
-    EXPECT_EQ(Failure([&] { OutputFile(name, Creation::Replace, written.identity(), kHere); }),
+    EXPECT_EQ(Failure([&] { OutputReplacement(name, written.identity(), kHere); }),
               K::FileAlreadyOpen);
     // By another name for the same file as well.
     ASSERT_TRUE(CreateHardLinkA((dir / "other.h").c_str(), name.c_str(), nullptr));
-    EXPECT_EQ(
-        Failure([&] { OutputFile(dir / "other.h", Creation::Replace, written.identity(), kHere); }),
-        K::FileAlreadyOpen);
+    EXPECT_EQ(Failure([&] { OutputReplacement(dir / "other.h", written.identity(), kHere); }),
+              K::FileAlreadyOpen);
     EXPECT_EQ(Drain(written), "comment pass\r\n");
 }
 
@@ -252,8 +274,7 @@ TEST(WindowsTemporaryFile, TheInputAsTemporaryFileIsAlreadyOpenAndKeepsItsLines)
     const std::string name = dir / "54327643.837";
     Put(name, "the input");
     InputFile input(name, kHere);
-    EXPECT_EQ(Failure([&] { OutputFile(name, Creation::Afresh, input.identity(), kHere); }),
-              K::FileAlreadyOpen);
+    EXPECT_EQ(Failure([&] { OutputFile(name, input.identity(), kHere); }), K::FileAlreadyOpen);
     EXPECT_EQ(Drain(input), "the input");
 }
 
@@ -330,10 +351,10 @@ TEST(WindowsFiles, ADeviceAsOutputTakesTheLinesAndIsNeverTheOpenFile) {
     ScratchDir dir;
     Put(dir / "in.h", "x");
     InputFile input(dir / "in.h", kHere);
-    OutputFile out("NUL", Creation::Replace, input.identity(), kHere);
+    OutputReplacement out("NUL", input.identity(), kHere);
+    EXPECT_FALSE(out.replacesAsAWhole());
     EXPECT_NO_THROW(out.WriteAll("abc", 3));
-    EXPECT_FALSE(out.identity() == input.identity());
-    out.Close();
+    EXPECT_NO_THROW(out.Commit());
 }
 
 TEST(WindowsFiles, NamesAreMatchedWithoutRegardToLetterCase) {
@@ -341,6 +362,157 @@ TEST(WindowsFiles, NamesAreMatchedWithoutRegardToLetterCase) {
     Put(dir / "Pic.H", "mixed");
     EXPECT_EQ(ResolveName(dir / "PIC.H"), dir / "PIC.H");
     EXPECT_EQ(Get(dir / "PIC.H"), "mixed");
+}
+
+TEST(WindowsReplacement, TheOutputKeepsItsOldContentUntilTheCommit) {
+    ScratchDir dir;
+    Put(dir / "out.h", "old header\r\n");
+    {
+        OutputReplacement out(dir / "out.h", {}, kHere);
+        EXPECT_TRUE(out.replacesAsAWhole());
+        out.WriteAll("new header\r\n", 12);
+        EXPECT_EQ(Get(dir / "out.h"), "old header\r\n");
+        // The new file lies beside the output and is named after it.
+        const std::vector<std::string> made = NewFiles(dir);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].size(), std::string("out.h.lumi-").size() + 6) << made[0];
+        EXPECT_EQ(made[0].rfind("out.h.lumi-", 0), 0u) << made[0];
+        out.Commit();
+        EXPECT_EQ(Get(dir / "out.h"), "new header\r\n");
+    }
+    EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
+}
+
+TEST(WindowsReplacement, WithoutACommitTheOutputStaysAsItWasAndTheNewFileGoes) {
+    ScratchDir dir;
+    Put(dir / "old.h", "old header\r\n");
+    {
+        OutputReplacement old(dir / "old.h", {}, kHere);
+        OutputReplacement missing(dir / "missing.h", {}, kHere);
+        old.WriteAll("partial", 7);
+        missing.WriteAll("partial", 7);
+        EXPECT_EQ(NewFiles(dir).size(), 2u);
+    }
+    EXPECT_EQ(Get(dir / "old.h"), "old header\r\n");
+    EXPECT_FALSE(Exists(dir / "missing.h"));
+    EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
+}
+
+// Native file systems take the new name's letter case from the rename.
+TEST(WindowsReplacement, TheOutputKeepsItsSpellingWhateverCaseItIsNamedIn) {
+    ScratchDir dir;
+    Put(dir / "Pic.H", "old");
+    {
+        OutputReplacement out(dir / "PIC.H", {}, kHere);
+        out.WriteAll("new", 3);
+        out.Commit();
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir / "pic.h").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    EXPECT_EQ(std::string(found.cFileName), "Pic.H");
+    EXPECT_EQ(Get(dir / "Pic.H"), "new");
+}
+
+TEST(WindowsReplacement, AHiddenOutputStaysHidden) {
+    ScratchDir dir;
+    Put(dir / "out.h", "old");
+    Put(dir / "plain.h", "old");
+    ASSERT_TRUE(SetFileAttributesA((dir / "out.h").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    for (const char* name : {"out.h", "plain.h"}) {
+        OutputReplacement out(dir / name, {}, kHere);
+        out.WriteAll("new", 3);
+        out.Commit();
+    }
+    EXPECT_NE(GetFileAttributesA((dir / "out.h").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(GetFileAttributesA((dir / "plain.h").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(Get(dir / "out.h"), "new");
+}
+
+TEST(WindowsReplacement, OtherNamesOfTheOldFileKeepTheOldContent) {
+    ScratchDir dir;
+    Put(dir / "out.h", "old header\r\n");
+    ASSERT_TRUE(CreateHardLinkA((dir / "other.h").c_str(), (dir / "out.h").c_str(), nullptr));
+    {
+        OutputReplacement out(dir / "out.h", {}, kHere);
+        out.WriteAll("new", 3);
+        out.Commit();
+    }
+    EXPECT_EQ(Get(dir / "out.h"), "new");
+    EXPECT_EQ(Get(dir / "other.h"), "old header\r\n");
+}
+
+TEST(WindowsReplacement, ARefusedRenameIsReportedAtItsOwnAddressAndKeepsTheOutput) {
+    ScratchDir dir;
+    Put(dir / "out.h", "old header\r\n");
+    std::optional<FatalError> failure;
+    {
+        OutputReplacement out(dir / "out.h", {}, kHere);
+        out.WriteAll("new", 3);
+        // Another program reads the output and lets nobody delete or rename it.
+        HANDLE reader =
+            CreateFileA((dir / "out.h").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        failure = FailureOf([&] { out.Commit(); });
+        CloseHandle(reader);
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->where().offset, location::AtStep(kHere, location::kRenameStep).offset);
+    EXPECT_EQ(Get(dir / "out.h"), "old header\r\n");
+    EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
+}
+
+TEST(WindowsReplacement, AMissingDirectoryIsPathNotFoundAndLeavesNothing) {
+    ScratchDir dir;
+    const std::optional<FatalError> failure =
+        FailureOf([&] { OutputReplacement(dir / "nodir\\out.h", {}, kHere); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), K::PathNotFound);
+    EXPECT_EQ(failure->where().offset, kHere.offset);
+    EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
+}
+
+// What the console control handler does on Ctrl-C, Ctrl-Break or closing the
+// window: the incomplete new file goes, the output keeps its old content.
+TEST(WindowsReplacement, RemovingThePendingFileTakesTheNewFileAndLeavesTheOutput) {
+    ScratchDir dir;
+    Put(dir / "out.h", "old header\r\n");
+    {
+        OutputReplacement out(dir / "out.h", {}, kHere);
+        out.WriteAll("new", 3);
+        RemovePendingFile();
+        EXPECT_EQ(Get(dir / "out.h"), "old header\r\n");
+        // The run, were it to go on, can no longer put the new file in place.
+        EXPECT_TRUE(FailureOf([&] { out.Commit(); }));
+    }
+    EXPECT_EQ(Get(dir / "out.h"), "old header\r\n");
+    EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
+}
+
+TEST(WindowsReplacement, TheHandlerWaitsWhileTheNewFileIsMadeOrRenamed) {
+    ScratchDir dir;
+    Put(dir / "new.h", "pending");
+    std::optional<std::thread> handler;
+    {
+        EndingSignalsHeld held;
+        ASSERT_TRUE(SetPendingFile(dir / "new.h"));
+        handler.emplace([] { RemovePendingFile(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(Exists(dir / "new.h")) << "removed while the guard was held";
+    }
+    handler->join();
+    EXPECT_FALSE(Exists(dir / "new.h"));
+    // Once cleared, nothing is pending any more.
+    Put(dir / "kept.h", "kept");
+    {
+        EndingSignalsHeld held;
+        ASSERT_TRUE(SetPendingFile(dir / "kept.h"));
+        ClearPendingFile();
+    }
+    RemovePendingFile();
+    EXPECT_TRUE(Exists(dir / "kept.h"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "amendo_test_support.h"
+#include "amendo_texts.h"
 
 namespace amendo {
 namespace {

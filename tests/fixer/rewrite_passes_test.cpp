@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "amendo_test_support.h"
+#include "amendo_texts.h"
 #include "header_rewrite.h"
 #include "line_repair.h"
 
