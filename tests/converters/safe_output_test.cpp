@@ -1,7 +1,6 @@
 // How the built converters replace their output: a new file beside it that
 // takes its place only once complete, so a failed, interrupted or killed run
 // leaves the old header as it was, and the old file's permission bits survive.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -44,19 +43,6 @@ std::string WithStem(const std::string& to) {
     return out;
 }
 
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The name the new file has while it is written: OUTPUT.lumi-XXXXXX.
 bool IsNewFileOf(const std::string& name, const std::string& output) {
     const std::string prefix = output + ".lumi-";
@@ -88,7 +74,8 @@ TEST(SafeOutput, FileSizeLimitIsReportedAndKeepsTheOldHeader) {
         EXPECT_EQ(result.exitStatus, 1) << program;
         EXPECT_EQ(result.err, std::string(program) + ": out.h: File too large\n");
         EXPECT_EQ(ReadFileBytes(dir / "out.h"), kOld);
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.h", "ship.pcx"}));
+        EXPECT_EQ(testsupport::DirectoryEntries(dir.path()),
+                  (std::vector<std::string>{"out.h", "ship.pcx"}));
     }
 }
 
@@ -100,7 +87,7 @@ TEST(SafeOutput, ShellFileSizeLimitGivesTheSameFailureForANewHeader) {
         dir.path());
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "lumicast: ship.h: File too large\n");
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"ship.pcx"}));
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), (std::vector<std::string>{"ship.pcx"}));
 }
 
 TEST(SafeOutput, ExistingPermissionBitsAreKept) {
@@ -154,7 +141,7 @@ TEST(SafeOutput, SymbolicLinkOutputReplacesItsFinalTarget) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadFileBytes(dir / "real/ship.h"), kGoldenRows);
     EXPECT_EQ(ModeOf(dir / "real/ship.h"), 0640u);
-    EXPECT_EQ(Entries(dir / "real"), (std::vector<std::string>{"ship.h"}));
+    EXPECT_EQ(testsupport::DirectoryEntries(dir / "real"), (std::vector<std::string>{"ship.h"}));
 }
 
 TEST(SafeOutput, DanglingSymbolicLinkCreatesItsTarget) {
@@ -181,7 +168,7 @@ TEST(SafeOutput, NullDeviceIsWrittenDirectly) {
     ASSERT_EQ(stat("/dev/null", &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode));
     EXPECT_EQ(after.st_rdev, before.st_rdev);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"ship.pcx"}));
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), (std::vector<std::string>{"ship.pcx"}));
 }
 
 TEST(SafeOutput, FifoIsWrittenDirectly) {
@@ -228,7 +215,8 @@ TEST(SafeOutput, WritableFileInReadOnlyDirectoryIsWrittenInPlace) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFileBytes(dir / "ro/out.h"), WithStem("out"));
     EXPECT_EQ(ModeOf(dir / "ro/out.h"), 0666u);
-    EXPECT_EQ(Entries(dir / "ro"), (std::vector<std::string>{"old.h", "out.h"}));
+    EXPECT_EQ(testsupport::DirectoryEntries(dir / "ro"),
+              (std::vector<std::string>{"old.h", "out.h"}));
 }
 
 TEST(SafeOutput, ReadOnlyFileIsRefusedBeforeANewFileIsMade) {
@@ -240,7 +228,8 @@ TEST(SafeOutput, ReadOnlyFileIsRefusedBeforeANewFileIsMade) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "lumicast: ro/old.h: Permission denied\n");
     EXPECT_EQ(ReadFileBytes(dir / "ro/old.h"), kOld);
-    EXPECT_EQ(Entries(dir / "ro"), (std::vector<std::string>{"old.h", "out.h"}));
+    EXPECT_EQ(testsupport::DirectoryEntries(dir / "ro"),
+              (std::vector<std::string>{"old.h", "out.h"}));
 }
 
 TEST(SafeOutput, SomebodyElsesFileInAStickyDirectoryIsWrittenInPlace) {
@@ -255,7 +244,8 @@ TEST(SafeOutput, SomebodyElsesFileInAStickyDirectoryIsWrittenInPlace) {
     struct stat st {};
     ASSERT_EQ(stat((dir / "ro/out.h").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u) << "still root's file";
-    EXPECT_EQ(Entries(dir / "ro"), (std::vector<std::string>{"old.h", "out.h"}));
+    EXPECT_EQ(testsupport::DirectoryEntries(dir / "ro"),
+              (std::vector<std::string>{"old.h", "out.h"}));
 }
 
 // A converter started detached, its output thrown away, for signalling.
@@ -318,7 +308,7 @@ TEST_P(InterruptedWhileWriting, LeavesTheOldHeader) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         std::string newFile;
         while (newFile.empty() && std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& name : Entries(dir.path())) {
+            for (const std::string& name : testsupport::DirectoryEntries(dir.path())) {
                 struct stat st {};
                 if (IsNewFileOf(name, "big.h") && stat((dir / name).c_str(), &st) == 0 &&
                     st.st_size > 0 && static_cast<std::size_t>(st.st_size) < wholeSize / 2)
@@ -342,7 +332,7 @@ TEST_P(InterruptedWhileWriting, LeavesTheOldHeader) {
             expected.push_back(newFile);
             std::sort(expected.begin(), expected.end());
         }
-        EXPECT_EQ(Entries(dir.path()), expected);
+        EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), expected);
     }
     EXPECT_TRUE(caught) << "never caught in the middle of the writing";
 }
@@ -372,7 +362,7 @@ TEST(SafeOutput, SignalAtAnyMomentLeavesTheOldHeaderOrTheNewOne) {
         waitpid(pid, nullptr, 0);
         const std::string header = ReadFileBytes(dir / "big.h");
         EXPECT_TRUE(header == kOld || header == whole) << "run " << run << ": a mixed header";
-        for (const std::string& name : Entries(dir.path())) {
+        for (const std::string& name : testsupport::DirectoryEntries(dir.path())) {
             if (name == "big.h" || name == "big.pcx") continue;
             EXPECT_TRUE(sig == SIGKILL && IsNewFileOf(name, "big.h"))
                 << "run " << run << ": " << name;

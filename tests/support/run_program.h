@@ -69,5 +69,7 @@ class ScratchDir {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The names in `dir` (without . and ..), sorted.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
 
 }  // namespace testsupport

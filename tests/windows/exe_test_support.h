@@ -21,6 +21,12 @@ inline bool HaveWindowsBuild() {
     GTEST_SKIP() << "needs the Windows build: run from its CTest (tools/test_windows.sh), " \
                     "which sets LUMI_PROGRAM_RUNNER, LUMI_BIN_DIR and LUMI_PROGRAM_SUFFIX"
 
+// The bundled sample and the size lines the converters print for it.
+inline const std::string kSample =
+    testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx");
+inline const std::string kSizes =
+    "height                 32\nwidth                  64\nbits_per_pixel          8\n";
+
 // The Linux converters of this tree, for reference output.
 inline std::string LinuxProgram(const std::string& name) {
     return std::string(LUMI_LINUX_BIN_DIR) + "/" + name;

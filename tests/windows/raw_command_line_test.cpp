@@ -26,9 +26,8 @@ using testsupport::ScratchDir;
 using testsupport::WithLfLineEnds;
 using testsupport::WriteFileBytes;
 
-const std::string kSample = ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx");
-const std::string kSizes =
-    "height                 32\nwidth                  64\nbits_per_pixel          8\n";
+using exe_test::kSample;
+using exe_test::kSizes;
 const std::string kUsage = "Usage:\nLUMICAST  filename [outputfile]";
 const std::string kCannotOpen = "stringstringfailed to open pcx file";
 

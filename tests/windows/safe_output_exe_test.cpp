@@ -3,7 +3,6 @@
 // image given as its own output stays intact until the complete header
 // replaces it. Only regular files and directories: never a symbolic link,
 // since deleting a name that is a link under wine deletes its target.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,23 +24,9 @@ using testsupport::ScratchDir;
 using testsupport::WithLfLineEnds;
 using testsupport::WriteFileBytes;
 
-const std::string kSample = ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx");
-const std::string kSizes =
-    "height                 32\nwidth                  64\nbits_per_pixel          8\n";
+using exe_test::kSample;
+using exe_test::kSizes;
 const std::string kOld = "the old header, which must survive\r\n";
-
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs a converter .exe in `dir` under a file size limit of `limitKiB`
 // (0: none). wine is ended by SIGXFSZ unless that is ignored, as it is here,
@@ -79,7 +64,8 @@ TEST_P(ExeOutput, WriteFailureKeepsTheOldHeaderAndLeavesNoNewFile) {
     EXPECT_EQ(WithLfLineEnds(result.out), "wtf?" + kSizes);
     ExpectCause(result, program + ": out.h: ");
     EXPECT_EQ(ReadFileBytes(dir / "out.h"), kOld);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.h", "ship.pcx"}));
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()),
+              (std::vector<std::string>{"out.h", "ship.pcx"}));
 }
 
 TEST_P(ExeOutput, WriteFailureOfANewHeaderLeavesNoFile) {
@@ -90,7 +76,7 @@ TEST_P(ExeOutput, WriteFailureOfANewHeaderLeavesNoFile) {
     const auto result = RunExe(program, {"ship.pcx"}, dir, 4);
     EXPECT_EQ(result.exitStatus, 1);
     ExpectCause(result, program + ": ship.h: ");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"ship.pcx"});
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), std::vector<std::string>{"ship.pcx"});
 }
 
 TEST_P(ExeOutput, ReadOnlyOutputIsRefusedBeforeAnythingIsMade) {
@@ -106,7 +92,8 @@ TEST_P(ExeOutput, ReadOnlyOutputIsRefusedBeforeAnythingIsMade) {
     EXPECT_EQ(WithLfLineEnds(result.out), "wtf?" + kSizes);
     ExpectCause(result, program + ": old.h: ");
     EXPECT_EQ(ReadFileBytes(dir / "old.h"), kOld);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"old.h", "ship.pcx"}));
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()),
+              (std::vector<std::string>{"old.h", "ship.pcx"}));
 }
 
 TEST_P(ExeOutput, DirectoryAsOutputIsRefusedBeforeAnythingIsMade) {
@@ -118,8 +105,9 @@ TEST_P(ExeOutput, DirectoryAsOutputIsRefusedBeforeAnythingIsMade) {
     const auto result = RunExe(program, {"ship.pcx", "gfx"}, dir);
     EXPECT_EQ(result.exitStatus, 1);
     ExpectCause(result, program + ": gfx: ");
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"gfx", "ship.pcx"}));
-    EXPECT_TRUE(Entries(dir / "gfx").empty());
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()),
+              (std::vector<std::string>{"gfx", "ship.pcx"}));
+    EXPECT_TRUE(testsupport::DirectoryEntries(dir / "gfx").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ExeOutput, ::testing::Values("lumicast", "lumitile"));
@@ -147,7 +135,7 @@ TEST(ExeOutput, ImageAsItsOwnOutputStaysIntactUntilTheHeaderIsComplete) {
     EXPECT_EQ(result.exitStatus, 1);
     ExpectCause(result, "lumicast: big.pcx: ");
     EXPECT_TRUE(ReadFileBytes(dir / "big.pcx") == image) << "the image was changed";
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"big.pcx"});
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), std::vector<std::string>{"big.pcx"});
 
     // Without the limit the complete header replaces it.
     result = RunExe("lumicast", {"big.pcx", "big.pcx"}, dir);
@@ -155,7 +143,7 @@ TEST(ExeOutput, ImageAsItsOwnOutputStaysIntactUntilTheHeaderIsComplete) {
     const std::string header = ReadFileBytes(dir / "big.pcx");
     EXPECT_EQ(header.substr(0, 3), "/**");
     EXPECT_EQ(header.substr(header.size() - 2), "};");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"big.pcx"});
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), std::vector<std::string>{"big.pcx"});
 }
 
 }  // namespace
