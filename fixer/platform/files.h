@@ -19,6 +19,22 @@ enum class FileStep { OpenForReading, OpenForWriting, Reading, Writing, Deleting
 // a device error) from a disk file (where it means the disk is full).
 FailureKind FailureForErrno(FileStep step, int err, bool onDevice = false);
 
+// The message for a failure whose system code names no cause of its own,
+// the same on every platform.
+inline FailureKind FailureForStep(FileStep step) {
+    switch (step) {
+        case FileStep::OpenForReading:
+            return FailureKind::FileNotFound;
+        case FileStep::OpenForWriting:
+        case FileStep::Deleting:
+            return FailureKind::PathFileAccessError;
+        case FileStep::Reading:
+        case FileStep::Writing:
+            break;
+    }
+    return FailureKind::DeviceIoError;
+}
+
 // A file as the file system knows it, whatever name it was reached by: device
 // and inode number, or on Windows the volume serial number and file index.
 struct FileIdentity {

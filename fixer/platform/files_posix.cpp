@@ -1,3 +1,5 @@
+#include "files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 #include <climits>
 #include <random>
 
-#include "files.h"
 #include "pending_file.h"
 
 namespace amendo::platform {
@@ -159,17 +160,7 @@ FailureKind FailureForErrno(FileStep step, int err, bool onDevice) {
         default:
             break;
     }
-    switch (step) {
-        case FileStep::OpenForReading:
-            return FailureKind::FileNotFound;
-        case FileStep::OpenForWriting:
-        case FileStep::Deleting:
-            return FailureKind::PathFileAccessError;
-        case FileStep::Reading:
-        case FileStep::Writing:
-            break;
-    }
-    return FailureKind::DeviceIoError;
+    return FailureForStep(step);
 }
 
 std::string ResolveName(const std::string& typed) {

@@ -326,17 +326,7 @@ FailureKind FailureForErrno(FileStep step, int code, bool onDevice) {
         default:
             break;
     }
-    switch (step) {
-        case FileStep::OpenForReading:
-            return FailureKind::FileNotFound;
-        case FileStep::OpenForWriting:
-        case FileStep::Deleting:
-            return FailureKind::PathFileAccessError;
-        case FileStep::Reading:
-        case FileStep::Writing:
-            break;
-    }
-    return FailureKind::DeviceIoError;
+    return FailureForStep(step);
 }
 
 // The file system already matches names without regard to letter case.

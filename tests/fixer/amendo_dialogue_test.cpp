@@ -20,15 +20,8 @@ using testsupport::ReadFileBytes;
 using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
 
-const std::string kInput = "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   8\r\n";
+const std::string& kInput = kFiveLineHeader;
 const std::string kClearScreen = "\x1b[H\x1b[2J";
-
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 
 bool KeysAreRaw(const termios& t) {
     return (t.c_lflag & (ICANON | ECHO)) == 0;

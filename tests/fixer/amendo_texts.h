@@ -3,6 +3,7 @@
 // tests that run the built amendo.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ inline const std::string kShortBanner =
     "\n";
 
 inline const std::string kTemporaryName = "54327643.837";
+
+// Four box-comment lines and one define with the dropped first letter.
+inline const std::string kFiveLineHeader = "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   8\r\n";
+
+// How often `piece` stands in `text`, overlapping matches included.
+inline std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
 
 inline std::string FileNameLines(const std::string& in, const std::string& out) {
     return " Input file: " + in + "\nOutput file: " + out + "\n\n";

@@ -17,11 +17,9 @@ using testsupport::ReadFileBytes;
 using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
 
-const std::string kInput = "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   8\r\n";
-const std::string kComments =
-    "// by Velmar's LUMICAST program\r\n//\r\n"
-    "// slightly modified by The Copper Newt's AMENDO program :)\r\n";
-const std::string kRewritten = "// pic.h\r\n" + kComments + "#define  pic_WIDTH   8\r\n";
+const std::string& kInput = kFiveLineHeader;
+const std::string kRewritten =
+    "// pic.h\r\n" + kCommentLines2To4CrLf + "#define  pic_WIDTH   8\r\n";
 const std::string kInPlaceConsole =
     kShortBanner + FileNameLines("PIC.H", "PIC.H") + "// pic.h\n#define  pic_WIDTH   8\n";
 
@@ -84,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The key \pic comes from .\PIC.H, so only line 1 is repaired.
         LineCase{"BackslashesArePathSeparators", "amendo .\\pic.h", 0,
                  kShortBanner + FileNameLines(".\\PIC.H", ".\\PIC.H") + "// .\\pic.h\n",
-                 "// .\\pic.h\r\n" + kComments + "#define  ic_WIDTH   8\r\n"}),
+                 "// .\\pic.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

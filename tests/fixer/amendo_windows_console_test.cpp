@@ -24,7 +24,7 @@ using testsupport::ReadFileBytes;
 using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
 
-const std::string kInput = "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   8\r\n";
+const std::string& kInput = kFiveLineHeader;
 
 // A pseudo-terminal starts its program by path, not through PATH.
 std::string InPath(const std::string& name) {
@@ -61,13 +61,6 @@ ProbeReport ParseProbe(const std::string& line) {
     }
     report.complete = report.fields.count("status") == 1;
     return report;
-}
-
-std::size_t Count(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
 }
 
 PtySession StartUnderProbe(const ScratchDir& dir, const ScratchDir& lines, const std::string& line,
