@@ -1,0 +1,40 @@
+// How lumi's steps report: a failure ends the conversion of one image and
+// names its cause (and the pixel, where one is the cause); warnings are kept
+// and printed by the run as `lumi: PATH[:X,Y]: message`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumi {
+
+struct PixelPosition {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    bool operator==(const PixelPosition&) const = default;
+};
+
+// Thrown by the readers and the conversion steps; `what()` is the message
+// without the program name or path.
+class ConversionError : public std::runtime_error {
+  public:
+    explicit ConversionError(const std::string& message,
+                             std::optional<PixelPosition> pixel = std::nullopt)
+        : std::runtime_error(message), pixel_(pixel) {}
+    const std::optional<PixelPosition>& pixel() const { return pixel_; }
+
+  private:
+    std::optional<PixelPosition> pixel_;
+};
+
+struct Warning {
+    std::string message;
+    std::optional<PixelPosition> pixel;
+};
+
+using Warnings = std::vector<Warning>;
+
+}  // namespace lumi
