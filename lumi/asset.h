@@ -1,0 +1,32 @@
+// What one conversion produces, independent of the output format: the
+// numbers the header defines and the data blocks. The writers turn it into
+// `.h` + `.c`, `.h` + `.s`, or `.h` + raw `.bin` blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumi {
+
+// How a block's array is declared in C output.
+enum class ElementType { Byte, HalfWord, Word };  // unsigned char, short, int
+
+struct DataBlock {
+    std::string symbol;          // shipTiles, shipPal, shipMap
+    std::string binaryName;      // img, pal, map: written as BASE.img.bin
+    ElementType element = ElementType::Word;
+    std::vector<std::uint8_t> bytes;  // exactly as stored, little-endian
+};
+
+struct Define {
+    std::string name;  // shipWidth, shipTilesLen, ...
+    std::int64_t value = 0;
+};
+
+struct ConvertedAsset {
+    std::vector<Define> defines;
+    std::vector<DataBlock> blocks;
+};
+
+}  // namespace lumi
