@@ -1,0 +1,235 @@
+#include "lumi/gba/indexed_image.h"
+
+#include <algorithm>
+#include <string>
+
+#include "graphics/bgr15.h"
+#include "lumi/gba/colour_text.h"
+
+namespace lumi {
+namespace {
+
+// A colour as one 32-bit key: red in the low byte, alpha in the high one.
+std::uint32_t Key(const Rgba& c) {
+    return std::uint32_t{c.red} | std::uint32_t{c.green} << 8 | std::uint32_t{c.blue} << 16 |
+           std::uint32_t{c.alpha} << 24;
+}
+
+std::uint16_t Bgr15Of(const Rgba& c) {
+    return graphics::Bgr15(c.red, c.green, c.blue);
+}
+
+// Opaque colour -> palette index, by open addressing. Only opaque colours
+// are stored, so the key 0 (alpha 0) marks an empty slot. Drawn art has few
+// colours; the table grows when a picture has many that share 15-bit colours.
+class ColourIndexTable {
+  public:
+    ColourIndexTable() : slots_(std::size_t{1} << bits_) {}
+
+    int Find(std::uint32_t key) const {
+        for (std::size_t i = Home(key);; i = (i + 1) & Mask()) {
+            if (slots_[i].key == key) return slots_[i].index;
+            if (slots_[i].key == 0) return -1;
+        }
+    }
+
+    void Insert(std::uint32_t key, std::uint8_t index) {
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        Place(key, index);
+        ++used_;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t key = 0;
+        std::uint8_t index = 0;
+    };
+
+    std::size_t Mask() const { return slots_.size() - 1; }
+    std::size_t Home(std::uint32_t key) const { return (key * 2654435761u) >> (32 - bits_); }
+
+    void Place(std::uint32_t key, std::uint8_t index) {
+        std::size_t i = Home(key);
+        while (slots_[i].key != 0) i = (i + 1) & Mask();
+        slots_[i] = {key, index};
+    }
+
+    void Grow() {
+        std::vector<Slot> old(std::size_t{1} << ++bits_);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.key != 0) Place(s.key, s.index);
+    }
+
+    int bits_ = 10;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+IndexedImage IndexPaletteImage(const Image& image,
+                               const std::optional<TransparentChoice>& transparent) {
+    CheckIndicesInPalette(image);
+    IndexedImage out{image.width, image.height, image.indices, image.palette};
+    if (!transparent) return out;
+    const std::uint8_t entry = TransparentEntry(out.palette, *transparent);
+    if (entry == 0) return out;
+    std::swap(out.palette[0], out.palette[entry]);
+    for (std::uint8_t& v : out.indices) v = v == entry ? 0 : v == 0 ? entry : v;
+    return out;
+}
+
+IndexedImage IndexDirectImage(const Image& image,
+                              const std::optional<TransparentChoice>& transparent, int bitsPerPixel,
+                              Warnings& warnings) {
+    const std::optional<Rgba> transparentColour = TransparentColour(transparent);
+    const std::size_t count = image.pixels.size();
+    if (count != std::size_t{image.width} * image.height)
+        throw ConversionError("the image has " + std::to_string(count) + " pixels for its size " +
+                              std::to_string(image.width) + "x" + std::to_string(image.height));
+
+    IndexedImage out{image.width, image.height, std::vector<std::uint8_t>(count), {}};
+    Rgba entry0 = transparentColour.value_or(Rgba{0, 0, 0, 255});
+    entry0.alpha = 0;  // stands for every transparent pixel
+    out.palette.push_back(entry0);
+    // Pixels of the transparent colour match this key; 0 when there is none,
+    // which no opaque pixel has.
+    const std::uint32_t transparentKey =
+        transparentColour ? Key(*transparentColour) | 0xFF000000u : 0;
+
+    const std::size_t limit = (std::size_t{1} << bitsPerPixel) - 1;  // besides entry 0
+    // The entry each 15-bit colour took; kOverflow counts the colours that did
+    // not fit, so the error can say how many the image has.
+    constexpr std::int16_t kNone = -1, kOverflow = -2;
+    std::vector<std::int16_t> entryOf15(32768, kNone);
+    std::size_t overflowColours = 0;
+    std::size_t firstOverflow = 0;
+    ColourIndexTable table;
+
+    // Art has long runs of one colour: the last pixel's result is reused.
+    std::uint32_t lastKey = 0;  // alpha 0: index 0, as for any transparent pixel
+    std::uint8_t lastIndex = 0;
+    const Rgba* pixels = image.pixels.data();
+    std::uint8_t* indices = out.indices.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t key = Key(pixels[i]);
+        if (key == lastKey) {
+            indices[i] = lastIndex;
+            continue;
+        }
+        std::uint8_t index = 0;
+        const std::uint32_t alpha = key >> 24;
+        if (alpha == 0 || key == transparentKey) {
+            index = 0;
+        } else if (alpha != 255) {
+            throw PartialAlphaError(image, i);
+        } else if (const int found = table.Find(key); found >= 0) {
+            index = static_cast<std::uint8_t>(found);
+        } else {
+            const std::uint16_t colour15 = Bgr15Of(pixels[i]);
+            const std::int16_t shared = entryOf15[colour15];
+            if (shared >= 0) {
+                index = static_cast<std::uint8_t>(shared);
+                const Rgba& first = out.palette[index];
+                warnings.push_back({HexColour(first) + " and " + HexColour(pixels[i]) +
+                                        " are the same 15-bit colour " + HexBgr15(colour15) +
+                                        " and share palette index " + std::to_string(index),
+                                    PositionOf(image.width, i)});
+                table.Insert(key, index);
+            } else if (shared == kOverflow) {
+                // Counted already; the conversion fails after the count.
+            } else if (out.palette.size() > limit) {
+                if (overflowColours == 0) firstOverflow = i;
+                ++overflowColours;
+                entryOf15[colour15] = kOverflow;
+            } else {
+                index = static_cast<std::uint8_t>(out.palette.size());
+                out.palette.push_back(pixels[i]);
+                entryOf15[colour15] = index;
+                table.Insert(key, index);
+            }
+        }
+        indices[i] = index;
+        lastKey = key;
+        lastIndex = index;
+    }
+
+    if (overflowColours > 0) {
+        const Rgba& colour = pixels[firstOverflow];
+        throw ConversionError(
+            "too many colours: the image has " + std::to_string(limit + overflowColours) +
+                " (counted in 15 bits), but " + std::to_string(limit) + " fit at " +
+                std::to_string(bitsPerPixel) + " bpp beside the transparent index 0; the first" +
+                " that did not fit is " + HexColour(colour) + " (15-bit " +
+                HexBgr15(Bgr15Of(colour)) + ")",
+            PositionOf(image.width, firstOverflow));
+    }
+    return out;
+}
+
+}  // namespace
+
+PixelPosition PositionOf(std::uint32_t width, std::size_t pixel) {
+    return {static_cast<std::uint32_t>(pixel % width), static_cast<std::uint32_t>(pixel / width)};
+}
+
+ConversionError PartialAlphaError(const Image& image, std::size_t pixel) {
+    const Rgba& c = image.pixels[pixel];
+    return ConversionError("pixel " + HexColour(c) + " has alpha " + std::to_string(c.alpha) +
+                               ": the GBA has no partial transparency, so only alpha 0" +
+                               " (transparent) and 255 (opaque) convert",
+                           PositionOf(image.width, pixel));
+}
+
+void CheckIndicesInPalette(const Image& image) {
+    const std::size_t count = image.indices.size();
+    if (count != std::size_t{image.width} * image.height)
+        throw ConversionError("the image has " + std::to_string(count) + " indices for its size " +
+                              std::to_string(image.width) + "x" + std::to_string(image.height));
+    if (count == 0) return;
+    // The maximum first: a tight loop the compiler vectorises; the search for
+    // the pixel only runs when there is one.
+    const std::uint8_t highest = *std::max_element(image.indices.begin(), image.indices.end());
+    if (highest < image.palette.size()) return;
+    const auto past = std::find_if(image.indices.begin(), image.indices.end(),
+                                   [&](std::uint8_t v) { return v >= image.palette.size(); });
+    const auto pixel = static_cast<std::size_t>(past - image.indices.begin());
+    throw ConversionError("palette index " + std::to_string(*past) + " is past the image's " +
+                              std::to_string(image.palette.size()) + "-entry palette",
+                          PositionOf(image.width, pixel));
+}
+
+std::uint8_t TransparentEntry(const std::vector<Rgba>& palette, const TransparentChoice& choice) {
+    if (const auto* index = std::get_if<std::uint8_t>(&choice)) {
+        if (*index >= palette.size())
+            throw ConversionError("transparent index " + std::to_string(*index) +
+                                  " is past the image's " + std::to_string(palette.size()) +
+                                  "-entry palette");
+        return *index;
+    }
+    const Rgba& colour = std::get<Rgba>(choice);
+    const auto found = std::find_if(palette.begin(), palette.end(), [&](const Rgba& e) {
+        return e.red == colour.red && e.green == colour.green && e.blue == colour.blue;
+    });
+    if (found == palette.end())
+        throw ConversionError("no palette entry has the transparent colour " + HexColour(colour));
+    return static_cast<std::uint8_t>(found - palette.begin());
+}
+
+std::optional<Rgba> TransparentColour(const std::optional<TransparentChoice>& choice) {
+    if (!choice) return std::nullopt;
+    if (const auto* index = std::get_if<std::uint8_t>(&*choice)) {
+        if (*index == 0) return std::nullopt;
+        throw ConversionError("transparent index " + std::to_string(*index) +
+                              " names a palette entry, but the image has no palette;" +
+                              " give the transparent colour as #RRGGBB");
+    }
+    return std::get<Rgba>(*choice);
+}
+
+IndexedImage IndexImage(const Image& image, const std::optional<TransparentChoice>& transparent,
+                        int bitsPerPixel, Warnings& warnings) {
+    if (image.hasPalette) return IndexPaletteImage(image, transparent);
+    return IndexDirectImage(image, transparent, bitsPerPixel, warnings);
+}
+
+}  // namespace lumi

@@ -1,0 +1,27 @@
+// Packing: pixel values into the bytes the GBA reads, row by row.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lumi/gba/indexed_image.h"
+
+namespace lumi {
+
+// At 4 bpp a pixel holds 16 indices: throws, naming the first pixel, when one
+// uses an index of 16 or more.
+void CheckIndicesFitDepth(const IndexedImage& image, int bitsPerPixel);
+
+// The bytes of one pixel row.
+std::size_t PackedRowBytes(std::uint32_t width, int bitsPerPixel);
+
+// 8 bpp: one byte per pixel (the indices as they are). 4 bpp: two pixels per
+// byte, the left pixel in the low nibble; a row of odd width ends in a byte
+// whose high nibble is 0. Indices must fit the depth.
+std::vector<std::uint8_t> PackIndexRows(std::vector<std::uint8_t> indices, std::uint32_t width,
+                                        std::uint32_t height, int bitsPerPixel);
+
+// 16 bpp: each colour as two bytes, little-endian.
+std::vector<std::uint8_t> PackColourRows(const std::vector<std::uint16_t>& colours);
+
+}  // namespace lumi

@@ -1,0 +1,38 @@
+// Layout order: which 8x8 tiles the data holds, in which order. Tiles are
+// numbered row-major over the image (tile t is at column t % columns, row
+// t / columns); the layouts differ only in the order of those numbers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lumi/gba/conversion_options.h"
+
+namespace lumi {
+
+// One of the GBA's twelve object shapes, 8x8 to 64x64.
+bool IsObjectShape(std::uint32_t width, std::uint32_t height);
+// Throws, naming the size and the shapes, for any other.
+void CheckObjectShape(std::uint32_t width, std::uint32_t height);
+
+// Throws, naming the size, when the image does not divide into the layout's
+// units: tiles need multiples of 8, sprites multiples of the frame size, a
+// 4 bpp bitmap an even width.
+void CheckLayoutSize(std::uint32_t width, std::uint32_t height, const ConversionOptions& options);
+
+// Tiles row-major over the image.
+std::vector<std::uint32_t> ImageTileOrder(std::uint32_t columns, std::uint32_t rows);
+
+// Object frames of frameColumns x frameRows tiles: frames row-major over the
+// sheet, each frame's tiles row-major within it (the GBA's one-dimensional
+// object mapping).
+std::vector<std::uint32_t> SpriteTileOrder(std::uint32_t columns, std::uint32_t rows,
+                                           std::uint32_t frameColumns, std::uint32_t frameRows);
+
+// The tiles `order` names, each as its 8 rows of packed pixels (8 * bpp / 8
+// bytes a row), copied out of packed image rows of `width` pixels.
+std::vector<std::uint8_t> GatherTiles(const std::vector<std::uint8_t>& packedRows,
+                                      std::uint32_t width, int bitsPerPixel,
+                                      const std::vector<std::uint32_t>& order);
+
+}  // namespace lumi

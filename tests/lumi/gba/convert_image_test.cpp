@@ -1,0 +1,375 @@
+#include "lumi/gba/convert_image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_images.h"
+
+namespace lumi {
+namespace {
+
+using testing::kClear;
+using testing::Opaque;
+using Bytes = std::vector<std::uint8_t>;
+
+const Rgba kRed = Opaque(0xFF0000), kGreen = Opaque(0x00FF00), kBlue = Opaque(0x0000FF),
+           kWhite = Opaque(0xFFFFFF);
+
+ConversionOptions Options(int bpp, Layout layout = Layout::Bitmap) {
+    ConversionOptions options;
+    options.symbol = "ship";
+    options.bitsPerPixel = bpp;
+    options.layout = layout;
+    return options;
+}
+
+ConversionOptions SpriteOptions(int bpp, std::uint32_t w, std::uint32_t h) {
+    ConversionOptions options = Options(bpp, Layout::Sprite);
+    options.spriteWidth = w;
+    options.spriteHeight = h;
+    return options;
+}
+
+const DataBlock* FindBlock(const ConvertedAsset& asset, const std::string& symbol) {
+    for (const DataBlock& b : asset.blocks)
+        if (b.symbol == symbol) return &b;
+    return nullptr;
+}
+
+std::vector<std::string> DefineNames(const ConvertedAsset& asset) {
+    std::vector<std::string> names;
+    for (const Define& d : asset.defines) names.push_back(d.name);
+    return names;
+}
+
+std::int64_t DefineValue(const ConvertedAsset& asset, const std::string& name) {
+    for (const Define& d : asset.defines)
+        if (d.name == name) return d.value;
+    ADD_FAILURE() << "no define " << name;
+    return -1;
+}
+
+Bytes Repeat(std::uint8_t value, std::size_t count) {
+    return Bytes(count, value);
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// 16x8: the left tile is all 1 but its top-left pixel 3, the right tile all 2
+// but its top-right pixel 4, so a tile's first row shows nibble order and
+// tile order at once.
+Image TwoTiles() {
+    return testing::IndexPattern(16, 8, [](std::uint32_t x, std::uint32_t y) {
+        if (y == 0 && x == 0) return 3;
+        if (y == 0 && x == 15) return 4;
+        return x < 8 ? 1 : 2;
+    });
+}
+
+// Each 8x8 tile filled with its row-major tile number plus 1.
+Image NumberedTiles(std::uint32_t width, std::uint32_t height) {
+    return testing::IndexPattern(width, height, [width](std::uint32_t x, std::uint32_t y) {
+        return (y / 8) * (width / 8) + x / 8 + 1;
+    });
+}
+
+struct LayoutCase {
+    const char* name;
+    Image image;
+    ConversionOptions options;
+    const char* dataSymbol;
+    Bytes expected;  // padding included
+};
+
+TEST(ConvertImage, StoresEachLayoutAtEachDepth) {
+    const std::vector<LayoutCase> cases = {
+        {"8 bpp bitmap, padded to a word",
+         testing::PaletteImage(3, 2, testing::GreyPalette(8), {1, 2, 3, 4, 5, 6}),
+         Options(8),
+         "shipBitmap",
+         {1, 2, 3, 4, 5, 6, 0, 0}},
+        {"4 bpp bitmap, left pixel low",
+         testing::PaletteImage(4, 2, testing::GreyPalette(16), {1, 2, 3, 4, 5, 6, 7, 8}),
+         Options(4),
+         "shipBitmap",
+         {0x21, 0x43, 0x65, 0x87}},
+        {"4 bpp bitmap of one byte",
+         testing::PaletteImage(2, 1, testing::GreyPalette(4), {1, 2}),
+         Options(4),
+         "shipBitmap",
+         {0x21, 0, 0, 0}},
+        {"16 bpp bitmap, transparent 0x0000",
+         testing::DirectImage(3, 1, {kWhite, kClear, Opaque(0xF80000)}),
+         Options(16),
+         "shipBitmap",
+         {0xFF, 0x7F, 0, 0, 0x1F, 0, 0, 0}},
+        {"8 bpp tiles", TwoTiles(), Options(8, Layout::Tiles), "shipTiles",
+         Concat({{3}, Repeat(1, 63), Repeat(2, 7), {4}, Repeat(2, 56)})},
+        {"4 bpp tiles", TwoTiles(), Options(4, Layout::Tiles), "shipTiles",
+         Concat({{0x13}, Repeat(0x11, 31), Repeat(0x22, 3), {0x42}, Repeat(0x22, 28)})},
+        {"4 bpp tiles, two rows", NumberedTiles(16, 16), Options(4, Layout::Tiles), "shipTiles",
+         Concat({Repeat(0x11, 32), Repeat(0x22, 32), Repeat(0x33, 32), Repeat(0x44, 32)})},
+        {"4 bpp 8x16 sprites on 16x16", NumberedTiles(16, 16), SpriteOptions(4, 8, 16), "shipTiles",
+         Concat({Repeat(0x11, 32), Repeat(0x33, 32), Repeat(0x22, 32), Repeat(0x44, 32)})},
+        {"8 bpp 32x16 sprites on 32x32", NumberedTiles(32, 32), SpriteOptions(8, 32, 16),
+         "shipTiles",
+         Concat({Repeat(1, 64), Repeat(2, 64), Repeat(3, 64), Repeat(4, 64), Repeat(5, 64),
+                 Repeat(6, 64), Repeat(7, 64), Repeat(8, 64), Repeat(9, 64), Repeat(10, 64),
+                 Repeat(11, 64), Repeat(12, 64), Repeat(13, 64), Repeat(14, 64), Repeat(15, 64),
+                 Repeat(16, 64)})},
+        {"8 bpp 16x32 sprites on 32x32", NumberedTiles(32, 32), SpriteOptions(8, 16, 32),
+         "shipTiles",
+         Concat({Repeat(1, 64), Repeat(2, 64), Repeat(5, 64), Repeat(6, 64), Repeat(9, 64),
+                 Repeat(10, 64), Repeat(13, 64), Repeat(14, 64), Repeat(3, 64), Repeat(4, 64),
+                 Repeat(7, 64), Repeat(8, 64), Repeat(11, 64), Repeat(12, 64), Repeat(15, 64),
+                 Repeat(16, 64)})},
+        {"4 bpp 16x8 sprites on 16x16 (rows of frames)", NumberedTiles(16, 16),
+         SpriteOptions(4, 16, 8), "shipTiles",
+         Concat({Repeat(0x11, 32), Repeat(0x22, 32), Repeat(0x33, 32), Repeat(0x44, 32)})},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Warnings warnings;
+        const ConvertedAsset asset = ConvertImage(c.image, c.options, warnings);
+        const DataBlock* data = FindBlock(asset, c.dataSymbol);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->bytes, c.expected);
+        EXPECT_EQ(data->binaryName, "img");
+        EXPECT_EQ(data->element, ElementType::Word);
+        EXPECT_EQ(DefineValue(asset, std::string(c.dataSymbol) + "Len"),
+                  static_cast<std::int64_t>(c.expected.size()));
+        EXPECT_EQ(DefineValue(asset, "shipWidth"), c.image.width);
+        EXPECT_EQ(DefineValue(asset, "shipHeight"), c.image.height);
+    }
+}
+
+TEST(ConvertImage, WritesDefinesAndBlocksInOrder) {
+    Warnings warnings;
+    const ConvertedAsset tiles = ConvertImage(TwoTiles(), Options(8, Layout::Tiles), warnings);
+    EXPECT_EQ(DefineNames(tiles),
+              (std::vector<std::string>{"shipWidth", "shipHeight", "shipTilesLen", "shipPalLen"}));
+    ASSERT_EQ(tiles.blocks.size(), 2u);
+    EXPECT_EQ(tiles.blocks[0].symbol, "shipTiles");
+    EXPECT_EQ(tiles.blocks[1].symbol, "shipPal");
+    EXPECT_EQ(tiles.blocks[1].binaryName, "pal");
+    EXPECT_EQ(tiles.blocks[1].element, ElementType::HalfWord);
+    EXPECT_EQ(DefineValue(tiles, "shipPalLen"), 512);
+
+    const ConvertedAsset direct =
+        ConvertImage(testing::DirectImage(1, 1, {kRed}), Options(16), warnings);
+    EXPECT_EQ(DefineNames(direct),
+              (std::vector<std::string>{"shipWidth", "shipHeight", "shipBitmapLen"}));
+    EXPECT_EQ(direct.blocks.size(), 1u);
+    EXPECT_TRUE(warnings.empty());
+}
+
+struct PaletteCase {
+    const char* name;
+    Image image;
+    ConversionOptions options;
+    Bytes expectedPalette;
+};
+
+ConversionOptions WithCount(ConversionOptions options, int count) {
+    options.paletteCount = count;
+    return options;
+}
+
+TEST(ConvertImage, WritesThePaletteAs15BitColoursInTheCountAsked) {
+    const Rgba clearGreen{0, 255, 0, 0};
+    const Image palette3 =
+        testing::PaletteImage(2, 1, {kRed, clearGreen, Opaque(0x0808F8)}, {0, 1});
+    const Image direct = testing::DirectImage(3, 1, {kBlue, kClear, kRed});
+    const std::vector<PaletteCase> cases = {
+        {"the file's palette size, unused entries too; tRNS alpha aside",
+         palette3,
+         Options(8),
+         {0x1F, 0x00, 0xE0, 0x03, 0x21, 0x7C}},
+        {"a smaller count cuts the palette", palette3, WithCount(Options(8), 1), {0x1F, 0x00}},
+        {"a larger count pads with 0x0000",
+         palette3,
+         WithCount(Options(4), 5),
+         {0x1F, 0x00, 0xE0, 0x03, 0x21, 0x7C, 0, 0, 0, 0}},
+        {"colours found plus entry 0", direct, Options(8), {0, 0, 0x00, 0x7C, 0x1F, 0x00}},
+        {"entry 0 takes the transparent colour",
+         direct,
+         [] {
+             ConversionOptions o = Options(8);
+             o.transparent = Opaque(0xFFFFFF);
+             return o;
+         }(),
+         {0xFF, 0x7F, 0x00, 0x7C, 0x1F, 0x00}},
+    };
+    for (const PaletteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Warnings warnings;
+        const ConvertedAsset asset = ConvertImage(c.image, c.options, warnings);
+        const DataBlock* pal = FindBlock(asset, "shipPal");
+        ASSERT_NE(pal, nullptr);
+        EXPECT_EQ(pal->bytes, c.expectedPalette);
+        EXPECT_EQ(DefineValue(asset, "shipPalLen"),
+                  static_cast<std::int64_t>(c.expectedPalette.size()));
+    }
+}
+
+TEST(ConvertImage, LeavesOutThePaletteOrTheData) {
+    Warnings warnings;
+    ConversionOptions noPalette = Options(8, Layout::Tiles);
+    noPalette.writePalette = false;
+    const ConvertedAsset withoutPalette = ConvertImage(TwoTiles(), noPalette, warnings);
+    EXPECT_EQ(DefineNames(withoutPalette),
+              (std::vector<std::string>{"shipWidth", "shipHeight", "shipTilesLen"}));
+    ASSERT_EQ(withoutPalette.blocks.size(), 1u);
+    EXPECT_EQ(withoutPalette.blocks[0].symbol, "shipTiles");
+
+    // The palette alone needs no layout: a 7x3 image is no set of tiles.
+    ConversionOptions paletteOnly = Options(8, Layout::Tiles);
+    paletteOnly.paletteOnly = true;
+    const ConvertedAsset palette = ConvertImage(
+        testing::DirectImage(7, 3, std::vector<Rgba>(21, kGreen)), paletteOnly, warnings);
+    EXPECT_EQ(DefineNames(palette),
+              (std::vector<std::string>{"shipWidth", "shipHeight", "shipPalLen"}));
+    ASSERT_EQ(palette.blocks.size(), 1u);
+    EXPECT_EQ(palette.blocks[0].bytes, (Bytes{0, 0, 0xE0, 0x03}));
+}
+
+TEST(ConvertImage, MakesTransparentPixels0x0000At16Bpp) {
+    const Rgba clearBlue{0, 0, 255, 0};
+    struct Case {
+        const char* name;
+        Image image;
+        std::optional<TransparentChoice> transparent;
+        Bytes expected;
+    };
+    const Image palette =
+        testing::PaletteImage(4, 1, {kRed, clearBlue, kGreen, kWhite}, {0, 1, 2, 3});
+    const std::vector<Case> cases = {
+        {"a fully transparent entry; entry 0 is just a colour",
+         palette,
+         std::nullopt,
+         {0x1F, 0, 0, 0, 0xE0, 0x03, 0xFF, 0x7F}},
+        {"the entry --transparent names",
+         palette,
+         std::uint8_t{2},
+         {0x1F, 0, 0, 0, 0, 0, 0xFF, 0x7F}},
+        {"the entry of the transparent colour", palette, kWhite, {0x1F, 0, 0, 0, 0xE0, 0x03, 0, 0}},
+        {"alpha 0 and the transparent colour",
+         testing::DirectImage(4, 1, {kRed, kClear, kGreen, kWhite}),
+         kGreen,
+         {0x1F, 0, 0, 0, 0, 0, 0xFF, 0x7F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionOptions options = Options(16);
+        options.transparent = c.transparent;
+        Warnings warnings;
+        const ConvertedAsset asset = ConvertImage(c.image, options, warnings);
+        ASSERT_EQ(asset.blocks.size(), 1u);
+        EXPECT_EQ(asset.blocks[0].bytes, c.expected);
+    }
+}
+
+TEST(ConvertImage, SwapsTheTransparentEntryBeforeCheckingThe4BppRange) {
+    // Index 16 becomes 0 (and 0, unused, becomes 16).
+    const Image image = testing::PaletteImage(2, 1, testing::GreyPalette(17), {1, 16});
+    ConversionOptions options = Options(4);
+    options.transparent = std::uint8_t{16};
+    Warnings warnings;
+    const ConvertedAsset asset = ConvertImage(image, options, warnings);
+    EXPECT_EQ(FindBlock(asset, "shipBitmap")->bytes, (Bytes{0x01, 0, 0, 0}));
+}
+
+TEST(ConvertImage, PassesOnTheWarnings) {
+    Warnings warnings;
+    ConvertImage(testing::DirectImage(2, 1, {kWhite, Opaque(0xF8F8F8)}), Options(8), warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].pixel, (PixelPosition{1, 0}));
+}
+
+struct ErrorCase {
+    const char* name;
+    Image image;
+    ConversionOptions options;
+    std::string message;
+    std::optional<PixelPosition> pixel;
+};
+
+ConversionOptions PaletteOnly(int bpp, bool writePalette = true) {
+    ConversionOptions o = Options(bpp);
+    o.paletteOnly = true;
+    o.writePalette = writePalette;
+    return o;
+}
+
+TEST(ConvertImage, RefusesWhatCannotConvert) {
+    const Image tiny =
+        testing::PaletteImage(8, 8, testing::GreyPalette(2), std::vector<std::uint8_t>(64));
+    const std::vector<ErrorCase> cases = {
+        {"a depth of 5", tiny, Options(5), "bits per pixel must be 4, 8 or 16, not 5",
+         std::nullopt},
+        {"16 bpp tiles", tiny, Options(16, Layout::Tiles),
+         "16 bpp is direct colour and converts only as a bitmap", std::nullopt},
+        {"16 bpp sprites", tiny, SpriteOptions(16, 8, 8),
+         "16 bpp is direct colour and converts only as a bitmap", std::nullopt},
+        {"a sprite shape the GBA lacks", tiny, SpriteOptions(8, 64, 16),
+         "sprite size 64x16 is not one of the GBA's object shapes (8x8, 16x16, 32x32, 64x64, "
+         "16x8, 32x8, 32x16, 64x32, 8x16, 8x32, 16x32, 32x64)",
+         std::nullopt},
+        {"a palette count of 0", tiny, WithCount(Options(8), 0),
+         "the palette count must be 1 to 256, not 0", std::nullopt},
+        {"a palette count of 257", tiny, WithCount(Options(8), 257),
+         "the palette count must be 1 to 256, not 257", std::nullopt},
+        {"the palette alone at 16 bpp", tiny, PaletteOnly(16),
+         "16 bpp writes no palette, so there is no palette to write alone", std::nullopt},
+        {"the palette alone without a palette", tiny, PaletteOnly(8, false),
+         "the palette alone and no palette leave nothing to write", std::nullopt},
+        {"tiles of a width not a multiple of 8",
+         testing::PaletteImage(20, 16, {kRed}, std::vector<std::uint8_t>(320)),
+         Options(8, Layout::Tiles),
+         "tiles need a width and height that are multiples of 8; the image is 20x16", std::nullopt},
+        {"tiles of a height not a multiple of 8",
+         testing::PaletteImage(8, 12, {kRed}, std::vector<std::uint8_t>(96)),
+         Options(4, Layout::Tiles),
+         "tiles need a width and height that are multiples of 8; the image is 8x12", std::nullopt},
+        {"sprites that do not divide the sheet",
+         testing::PaletteImage(48, 40, {kRed}, std::vector<std::uint8_t>(48 * 40)),
+         SpriteOptions(8, 16, 32),
+         "sprites of 16x32 need a width that is a multiple of 16 and a height that is a multiple "
+         "of 32; the image is 48x40",
+         std::nullopt},
+        {"a 4 bpp bitmap of odd width",
+         testing::PaletteImage(7, 4, {kRed}, std::vector<std::uint8_t>(28)), Options(4),
+         "a 4 bpp bitmap needs an even width; the image is 7x4", std::nullopt},
+        {"4 bpp with index 16",
+         testing::PaletteImage(4, 2, testing::GreyPalette(20), {0, 1, 2, 3, 15, 16, 17, 0}),
+         Options(4), "pixel uses palette index 16, but at 4 bpp a pixel holds only indices 0 to 15",
+         PixelPosition{1, 1}},
+        {"partial alpha at 16 bpp", testing::DirectImage(2, 1, {kRed, Rgba{255, 255, 255, 254}}),
+         Options(16),
+         "pixel #FFFFFF has alpha 254: the GBA has no partial transparency, so only alpha 0 "
+         "(transparent) and 255 (opaque) convert",
+         PixelPosition{1, 0}},
+        {"an index past the palette at 16 bpp", testing::PaletteImage(2, 1, {kRed}, {0, 1}),
+         Options(16), "palette index 1 is past the image's 1-entry palette", PixelPosition{1, 0}},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Warnings warnings;
+        try {
+            ConvertImage(c.image, c.options, warnings);
+            ADD_FAILURE() << "no error";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.pixel(), c.pixel);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumi

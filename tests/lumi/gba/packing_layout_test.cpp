@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lumi/gba/pixel_packing.h"
+#include "lumi/gba/tile_arrangement.h"
+
+namespace lumi {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Order = std::vector<std::uint32_t>;
+
+struct PackCase {
+    const char* name;
+    std::uint32_t width, height;
+    int bpp;
+    Bytes indices;
+    Bytes expected;
+};
+
+TEST(IndexPacking, PutsTheLeftPixelInTheLowNibbleAt4BppAndOneBytePerPixelAt8) {
+    const std::vector<PackCase> cases = {
+        {"8 bpp as they are", 3, 2, 8, {1, 2, 3, 250, 5, 6}, {1, 2, 3, 250, 5, 6}},
+        {"4 bpp pairs", 4, 2, 4, {1, 2, 3, 4, 15, 0, 0, 15}, {0x21, 0x43, 0x0F, 0xF0}},
+        {"4 bpp odd width pads each row's last byte",
+         3,
+         2,
+         4,
+         {1, 2, 3, 4, 5, 6},
+         {0x21, 0x03, 0x54, 0x06}},
+    };
+    for (const PackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PackIndexRows(c.indices, c.width, c.height, c.bpp), c.expected);
+        EXPECT_EQ(PackedRowBytes(c.width, c.bpp) * c.height, c.expected.size());
+    }
+}
+
+TEST(ColourPacking, WritesEachColourLittleEndian) {
+    EXPECT_EQ(PackColourRows({0x7FFF, 0x001F, 0x0000, 0x1234}),
+              (Bytes{0xFF, 0x7F, 0x1F, 0x00, 0x00, 0x00, 0x34, 0x12}));
+}
+
+TEST(DepthCheck, RefusesIndicesOf16OrMoreAt4BppOnly) {
+    IndexedImage image;
+    image.width = 3;
+    image.height = 2;
+    image.indices = {15, 0, 1, 2, 16, 200};
+    EXPECT_NO_THROW(CheckIndicesFitDepth(image, 8));
+    try {
+        CheckIndicesFitDepth(image, 4);
+        ADD_FAILURE() << "no error";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "pixel uses palette index 16, but at 4 bpp a pixel holds only indices 0 to 15");
+        EXPECT_EQ(e.pixel(), (PixelPosition{1, 1}));
+    }
+    image.indices = {15, 0, 1, 2, 3, 4};
+    EXPECT_NO_THROW(CheckIndicesFitDepth(image, 4));
+}
+
+TEST(TileOrder, ImageTilesAreRowMajor) {
+    EXPECT_EQ(ImageTileOrder(3, 2), (Order{0, 1, 2, 3, 4, 5}));
+}
+
+struct SpriteOrderCase {
+    const char* name;
+    std::uint32_t columns, rows, frameColumns, frameRows;
+    Order expected;
+};
+
+TEST(TileOrder, SpriteFramesAreRowMajorOverTheSheetAndTilesRowMajorWithinEach) {
+    // Tile numbers are row-major over the sheet: on a 4-column sheet tile 5
+    // is column 1 of row 1.
+    const std::vector<SpriteOrderCase> cases = {
+        {"8x8 frames: the sheet's own order", 2, 2, 1, 1, {0, 1, 2, 3}},
+        {"8x16 frames on 16x32", 2, 4, 1, 2, {0, 2, 1, 3, 4, 6, 5, 7}},
+        {"16x8 frames on 32x16", 4, 2, 2, 1, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"16x32 frames on 32x32",
+         4,
+         4,
+         2,
+         4,
+         {0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15}},
+        {"32x16 frames on 32x32",
+         4,
+         4,
+         4,
+         2,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"16x16 frames on 32x32",
+         4,
+         4,
+         2,
+         2,
+         {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15}},
+    };
+    for (const SpriteOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SpriteTileOrder(c.columns, c.rows, c.frameColumns, c.frameRows), c.expected);
+    }
+}
+
+TEST(TileGathering, CopiesEachTileRowByRowInTheGivenOrder) {
+    // 16x8 at 8 bpp: pixel (x, y) holds x + 16 y, so each byte names its source.
+    Bytes rows;
+    for (int i = 0; i < 128; ++i) rows.push_back(static_cast<std::uint8_t>(i));
+    const Bytes tiles = GatherTiles(rows, 16, 8, {1, 0});
+    ASSERT_EQ(tiles.size(), 128u);
+    for (int t = 0; t < 2; ++t)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int source = (t == 0 ? 8 : 0) + x + 16 * y;
+                EXPECT_EQ(tiles[t * 64 + y * 8 + x], source) << t << " " << x << "," << y;
+            }
+    // At 4 bpp a tile row is 4 bytes: the same image is 32 pixels wide.
+    const Bytes packed = GatherTiles(rows, 32, 4, {1, 0});
+    ASSERT_EQ(packed.size(), 64u);
+    EXPECT_EQ((Bytes(packed.begin(), packed.begin() + 8)), (Bytes{4, 5, 6, 7, 20, 21, 22, 23}));
+    EXPECT_EQ((Bytes(packed.begin() + 32, packed.begin() + 40)),
+              (Bytes{0, 1, 2, 3, 16, 17, 18, 19}));
+}
+
+TEST(ObjectShapes, AreTheGbasTwelveAndNoOther) {
+    // The hardware's shape and size fields: square, wide and tall, four each.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {8, 8},  {8, 16},  {8, 32},  {16, 8},  {16, 16}, {16, 32},
+        {32, 8}, {32, 16}, {32, 32}, {32, 64}, {64, 32}, {64, 64},
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+    for (std::uint32_t w = 0; w <= 128; ++w)
+        for (std::uint32_t h = 0; h <= 128; ++h)
+            if (IsObjectShape(w, h)) found.emplace_back(w, h);
+    EXPECT_EQ(found, expected);
+}
+
+}  // namespace
+}  // namespace lumi
