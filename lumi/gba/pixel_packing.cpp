@@ -1,6 +1,8 @@
 #include "lumi/gba/pixel_packing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 namespace lumi {
@@ -36,9 +38,14 @@ std::vector<std::uint8_t> PackIndexRows(std::vector<std::uint8_t> indices, std::
 
 std::vector<std::uint8_t> PackColourRows(const std::vector<std::uint16_t>& colours) {
     std::vector<std::uint8_t> packed(2 * colours.size());
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        packed[2 * i] = static_cast<std::uint8_t>(colours[i]);
-        packed[2 * i + 1] = static_cast<std::uint8_t>(colours[i] >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The host's own order is the GBA's: one copy.
+        if (!colours.empty()) std::memcpy(packed.data(), colours.data(), packed.size());
+    } else {
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            packed[2 * i] = static_cast<std::uint8_t>(colours[i]);
+            packed[2 * i + 1] = static_cast<std::uint8_t>(colours[i] >> 8);
+        }
     }
     return packed;
 }
