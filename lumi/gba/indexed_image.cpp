@@ -96,7 +96,8 @@ IndexedImage IndexDirectImage(const Image& image,
     const std::uint32_t transparentKey =
         transparentColour ? Key(*transparentColour) | 0xFF000000u : 0;
 
-    const std::size_t limit = (std::size_t{1} << bitsPerPixel) - 1;  // besides entry 0
+    // Besides entry 0; a byte per index holds no more than 255 others.
+    const std::size_t limit = bitsPerPixel >= 8 ? 255 : (std::size_t{1} << bitsPerPixel) - 1;
     // The entry each 15-bit colour took; kOverflow counts the colours that did
     // not fit, so the error can say how many the image has.
     constexpr std::int16_t kNone = -1, kOverflow = -2;

@@ -182,6 +182,26 @@ TEST(DirectImageIndexing, ColoursTheSameIn15BitsShareAnEntryWithOneWarningEach) 
     EXPECT_EQ(warnings[1].pixel, (PixelPosition{1, 1}));
 }
 
+TEST(DirectImageIndexing, KeepsEveryColourWhenManyShareFew15BitEntries) {
+    // 1,024 colours in 24 bits, two in 15: the low three bits of each channel
+    // vary. Shown twice, so the second pass finds each colour stored.
+    std::vector<Rgba> pixels;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::uint8_t base : {std::uint8_t{0x40}, std::uint8_t{0x80}})
+            for (std::uint8_t low = 0; low < 8; ++low)
+                for (std::uint8_t low2 = 0; low2 < 64; ++low2)
+                    pixels.push_back({static_cast<std::uint8_t>(base | low),
+                                      static_cast<std::uint8_t>(base | (low2 & 7)),
+                                      static_cast<std::uint8_t>(base | (low2 >> 3)), 255});
+    Warnings warnings;
+    const IndexedImage out =
+        IndexImage(testing::DirectImage(512, 4, pixels), std::nullopt, 8, warnings);
+    ASSERT_EQ(out.palette.size(), 3u);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_EQ(out.indices[i], pixels[i].red < 0x80 ? 1 : 2) << i;
+    EXPECT_EQ(warnings.size(), 1022u);
+}
+
 // n opaque colours, distinct in 15 bits, one per pixel in a row of n.
 std::vector<Rgba> DistinctColours(std::size_t n) {
     std::vector<Rgba> pixels;
