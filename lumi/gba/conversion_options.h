@@ -16,7 +16,7 @@ enum class Layout { Bitmap, Tiles, Sprite };
 using TransparentChoice = std::variant<std::uint8_t, Rgba>;
 
 struct ConversionOptions {
-    std::string symbol;  // the symbol base: ship -> shipTiles, shipPal, ...
+    std::string symbol;    // the symbol base: ship -> shipTiles, shipPal, ...
     int bitsPerPixel = 8;  // 4, 8 or 16
     Layout layout = Layout::Bitmap;
     std::uint32_t spriteWidth = 0;  // with Layout::Sprite: one of the GBA's object shapes
