@@ -1,0 +1,45 @@
+#include "lumi/compression/bios_compression.h"
+#include "lumi/compression/stream_header.h"
+
+namespace lumi {
+
+CompressedBlock CompressBlock(std::span<const std::uint8_t> data, Compression method,
+                              int symbolBits) {
+    switch (method) {
+        case Compression::None:
+            return {Compression::None, {data.begin(), data.end()}};
+        case Compression::Lz77:
+            return {Compression::Lz77, CompressLz77(data)};
+        case Compression::Rle:
+            return {Compression::Rle, CompressRle(data)};
+        case Compression::Huffman:
+            return {Compression::Huffman, CompressHuffman(data, symbolBits)};
+        case Compression::Auto:
+            break;
+    }
+    // The candidates in order of preference: a later one must be smaller.
+    CompressedBlock best{Compression::None, {data.begin(), data.end()}};
+    for (Compression m : {Compression::Lz77, Compression::Rle, Compression::Huffman}) {
+        CompressedBlock candidate = CompressBlock(data, m, symbolBits);
+        if (candidate.bytes.size() < best.bytes.size()) best = std::move(candidate);
+    }
+    return best;
+}
+
+std::string_view CompressionName(Compression method) {
+    switch (method) {
+        case Compression::None:
+            return "none";
+        case Compression::Lz77:
+            return "lz77";
+        case Compression::Rle:
+            return "rle";
+        case Compression::Huffman:
+            return "huff";
+        case Compression::Auto:
+            return "auto";
+    }
+    return "none";
+}
+
+}  // namespace lumi

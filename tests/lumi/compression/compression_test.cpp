@@ -1,0 +1,276 @@
+// The compressors against decoders written from the formats' descriptions, on
+// the edge cases of each format, and the parses against exhaustive searches
+// for the shortest stream on small inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+
+#include "bios_decoders.h"
+#include "lumi/compression/bios_compression.h"
+#include "lumi/diagnostics.h"
+
+namespace lumi {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Repeat(std::uint8_t value, std::size_t count) {
+    return Bytes(count, value);
+}
+
+Bytes Random(std::size_t count, unsigned seed, int alphabet = 256) {
+    std::mt19937 random(seed);
+    Bytes out(count);
+    for (auto& b : out) b = static_cast<std::uint8_t>(random() % static_cast<unsigned>(alphabet));
+    return out;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes AllByteValues() {
+    Bytes out(256);
+    std::iota(out.begin(), out.end(), 0);
+    return out;
+}
+
+// 4 bpp tiles as drawn art has them: few colours, repeated rows and tiles.
+Bytes TileLikeData(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes out;
+    Bytes row(4);
+    while (out.size() < count) {
+        if (random() % 3 == 0)
+            for (auto& b : row)
+                b = static_cast<std::uint8_t>((random() % 4) * 0x11 + (random() % 2));
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    out.resize(count);
+    return out;
+}
+
+struct Case {
+    std::string name;
+    Bytes data;
+};
+
+std::vector<Case> EdgeCases() {
+    std::vector<Case> cases = {
+        {"Empty", {}},
+        {"OneByte", {0x5A}},
+        {"TwoBytes", {1, 2}},
+        {"AllByteValues", AllByteValues()},
+        {"AllByteValuesTwice", Concat({AllByteValues(), AllByteValues()})},
+        {"Incompressible", Random(5000, 1)},
+        {"TileLike", TileLikeData(20000, 2)},
+        {"PeriodTwo", Concat({Bytes{1, 2}, Bytes{1, 2}, Bytes{1, 2}, Bytes{1, 2}, Bytes{1, 2}})},
+        {"FarRepeat", Concat({Random(4094, 3), Random(40, 4), Random(4094, 3)})},
+        {"JustPastWindow", Concat({Random(50, 5), Random(4090, 6), Random(50, 5)})},
+        {"SmallAlphabet", Random(3000, 7, 3)},
+    };
+    // Runs at and around every length limit of the formats: RLE's 3 and 130,
+    // its plain block's 128, LZ77's 3 and 18.
+    for (std::size_t n :
+         {2, 3, 4, 17, 18, 19, 20, 36, 37, 127, 128, 129, 130, 131, 132, 260, 261}) {
+        cases.push_back({"Run" + std::to_string(n), Repeat(0xAB, n)});
+        cases.push_back({"RunBetween" + std::to_string(n),
+                         Concat({Random(5, static_cast<unsigned>(n)), Repeat(7, n), Bytes{1}})});
+    }
+    for (std::size_t n : {127, 128, 129, 256, 257})
+        cases.push_back({"Plain" + std::to_string(n), Random(n, static_cast<unsigned>(n) + 100)});
+    return cases;
+}
+
+class EveryEncoder : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EveryEncoder, DecodesToTheInput) {
+    const Bytes& data = GetParam().data;
+    const Bytes lz = CompressLz77(data);
+    EXPECT_EQ(testing::DecodeLz77(lz), data) << "LZ77";
+    const Bytes rle = CompressRle(data);
+    EXPECT_EQ(testing::DecodeRle(rle), data) << "RLE";
+    const Bytes huff8 = CompressHuffman(data, 8);
+    EXPECT_EQ(huff8[0], 0x28);
+    EXPECT_EQ(testing::DecodeHuffman(huff8), data) << "Huffman 8";
+    const Bytes huff4 = CompressHuffman(data, 4);
+    EXPECT_EQ(huff4[0], 0x24);
+    EXPECT_EQ(testing::DecodeHuffman(huff4), data) << "Huffman 4";
+    for (const Bytes* s : {&lz, &rle, &huff8, &huff4}) EXPECT_EQ(s->size() % 4, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeCases, EveryEncoder, ::testing::ValuesIn(EdgeCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The fewest bytes of items (flag bytes included) any LZ77 stream can take,
+// found by trying every distance and length at every position.
+std::size_t ShortestLz77Items(const Bytes& d) {
+    const std::size_t n = d.size();
+    constexpr std::size_t kInf = std::numeric_limits<std::size_t>::max() / 4;
+    // best[i][s]: fewest bytes for d[0..i) with s items in the open flag byte.
+    std::vector<std::array<std::size_t, 8>> best(n + 1);
+    for (auto& row : best) row.fill(kInf);
+    best[0][0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t s = 0; s < 8; ++s) {
+            if (best[i][s] == kInf) continue;
+            const std::size_t flag = s == 0 ? 1 : 0;
+            const std::size_t next = (s + 1) % 8;
+            best[i + 1][next] = std::min(best[i + 1][next], best[i][s] + flag + 1);
+            for (std::size_t dist = 2; dist <= std::min<std::size_t>(i, 4096); ++dist) {
+                for (std::size_t len = 1; len <= 18 && i + len <= n; ++len) {
+                    if (d[i + len - 1] != d[i + len - 1 - dist]) break;
+                    if (len < 3) continue;
+                    best[i + len][next] = std::min(best[i + len][next], best[i][s] + flag + 2);
+                }
+            }
+        }
+    }
+    return *std::min_element(best[n].begin(), best[n].end());
+}
+
+std::size_t ShortestRleBlocks(const Bytes& d) {
+    const std::size_t n = d.size();
+    std::vector<std::size_t> best(n + 1, std::numeric_limits<std::size_t>::max() / 4);
+    best[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t len = 1; len <= 128 && i + len <= n; ++len)
+            best[i + len] = std::min(best[i + len], best[i] + 1 + len);
+        for (std::size_t len = 1; len <= 130 && i + len <= n && d[i + len - 1] == d[i]; ++len)
+            if (len >= 3) best[i + len] = std::min(best[i + len], best[i] + 2);
+    }
+    return best[n];
+}
+
+TEST(OptimalParse, NoLz77StreamIsShorter) {
+    for (unsigned seed = 0; seed < 60; ++seed) {
+        const int alphabet = 2 + static_cast<int>(seed % 4);
+        const Bytes data = Random(40 + seed * 7, seed, alphabet);
+        std::size_t used = 0;
+        ASSERT_EQ(testing::DecodeLz77(CompressLz77(data), true, &used), data);
+        EXPECT_EQ(used - 4, ShortestLz77Items(data)) << "seed " << seed;
+    }
+}
+
+TEST(OptimalParse, NoRleStreamIsShorter) {
+    for (unsigned seed = 0; seed < 60; ++seed) {
+        Bytes data;
+        std::mt19937 random(seed);
+        while (data.size() < 400) {
+            const Bytes piece = random() % 2
+                                    ? Repeat(static_cast<std::uint8_t>(random()), random() % 140)
+                                    : Random(random() % 140, seed * 31 + random() % 7);
+            data.insert(data.end(), piece.begin(), piece.end());
+        }
+        std::size_t used = 0;
+        ASSERT_EQ(testing::DecodeRle(CompressRle(data), &used), data);
+        EXPECT_EQ(used - 4, ShortestRleBlocks(data)) << "seed " << seed;
+    }
+}
+
+// A greedy longest-match parse, the usual way: the optimal one must never be
+// longer, and on typical tile data it is shorter.
+std::size_t GreedyLz77Items(const Bytes& d) {
+    std::size_t bytes = 0, items = 0;
+    for (std::size_t i = 0; i < d.size(); ++items) {
+        std::size_t bestLen = 0;
+        for (std::size_t dist = 2; dist <= std::min<std::size_t>(i, 4096); ++dist) {
+            std::size_t len = 0;
+            while (len < 18 && i + len < d.size() && d[i + len] == d[i + len - dist]) ++len;
+            bestLen = std::max(bestLen, len);
+        }
+        if (bestLen >= 3) {
+            bytes += 2;
+            i += bestLen;
+        } else {
+            bytes += 1;
+            i += 1;
+        }
+    }
+    return bytes + (items + 7) / 8;
+}
+
+TEST(OptimalParse, BeatsGreedyOnTileData) {
+    const Bytes data = TileLikeData(6000, 9);
+    std::size_t used = 0;
+    testing::DecodeLz77(CompressLz77(data), true, &used);
+    EXPECT_LT(used - 4, GreedyLz77Items(data));
+}
+
+// Frequencies that make the widest tree (all equal) and the deepest one
+// (Fibonacci weights) put the child-pair offsets to the test.
+TEST(HuffmanTree, FitsTheBiosReachForEveryShape) {
+    std::vector<Case> shapes;
+    Bytes balanced;
+    for (int r = 0; r < 3; ++r)
+        balanced.insert(balanced.end(), 0, 0), balanced = Concat({balanced, AllByteValues()});
+    shapes.push_back({"Balanced256", balanced});
+    Bytes fibonacci;
+    std::size_t a = 1, b = 1;
+    for (int s = 0; s < 24; ++s) {
+        fibonacci.insert(fibonacci.end(), a, static_cast<std::uint8_t>(s));
+        const std::size_t c = a + b;
+        a = b;
+        b = c;
+    }
+    shapes.push_back({"Fibonacci", fibonacci});
+    shapes.push_back({"SingleSymbol", Repeat(9, 1000)});
+    for (unsigned seed = 0; seed < 200; ++seed) {
+        std::mt19937 random(seed);
+        Bytes data;
+        const int symbols = 1 + static_cast<int>(random() % 256);
+        for (int s = 0; s < symbols; ++s)
+            data.insert(data.end(), 1 + random() % (1 + random() % 300),
+                        static_cast<std::uint8_t>(random()));
+        shapes.push_back({"Random" + std::to_string(seed), data});
+    }
+    for (const Case& c : shapes) {
+        for (int bits : {4, 8}) {
+            const Bytes stream = CompressHuffman(c.data, bits);
+            EXPECT_EQ(testing::DecodeHuffman(stream), c.data) << c.name << " " << bits;
+        }
+    }
+}
+
+TEST(HuffmanTree, SingleSymbolCostsOneBitPerSymbol) {
+    const Bytes stream = CompressHuffman(Repeat(9, 64), 8);
+    // Header, a 4-byte table (size byte, root, one pair), two words of bits.
+    EXPECT_EQ(stream.size(), 4u + 4u + 8u);
+}
+
+TEST(AutoChoice, TakesTheSmallestAndPrefersTheEarlierOnTies) {
+    const Bytes random = Random(1000, 11);
+    EXPECT_EQ(CompressBlock(random, Compression::Auto, 8).method, Compression::None);
+    const Bytes zeros = Repeat(0, 4096);
+    const CompressedBlock z = CompressBlock(zeros, Compression::Auto, 8);
+    const std::size_t lz = CompressLz77(zeros).size(), rle = CompressRle(zeros).size(),
+                      huff = CompressHuffman(zeros, 8).size();
+    EXPECT_EQ(z.bytes.size(), std::min({lz, rle, huff}));
+    // LZ77 and RLE tie on 4 zero bytes? Whatever ties, the earlier method wins.
+    for (const Bytes& data : {Repeat(0, 4), Repeat(1, 5), TileLikeData(300, 4), zeros}) {
+        const std::vector<std::pair<Compression, std::size_t>> sizes = {
+            {Compression::None, data.size()},
+            {Compression::Lz77, CompressLz77(data).size()},
+            {Compression::Rle, CompressRle(data).size()},
+            {Compression::Huffman, CompressHuffman(data, 8).size()}};
+        auto best = sizes.front();
+        for (const auto& s : sizes)
+            if (s.second < best.second) best = s;
+        EXPECT_EQ(CompressBlock(data, Compression::Auto, 8).method, best.first);
+    }
+}
+
+TEST(BlockSize, TooLargeForTheSizeFieldIsRefused) {
+    const Bytes big(std::size_t{1} << 24, 0);
+    EXPECT_THROW(CompressLz77(big), ConversionError);
+    EXPECT_NO_THROW(CompressBlock(big, Compression::None, 8));
+}
+
+}  // namespace
+}  // namespace lumi
