@@ -1,0 +1,109 @@
+// The dependency file as Make and Ninja read it: names with blanks, `#`, `$`
+// and backslashes must come back as the files they name, so that touching an
+// option file reruns the conversion and deleting one stops neither tool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lumi/writers/dependency_file.h"
+#include "run_program.h"
+
+namespace lumi {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProgramResult;
+using testsupport::RunProgram;
+using testsupport::ScratchDir;
+using testsupport::WriteFileBytes;
+
+bool Installed(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::error_code error;
+        if (fs::is_regular_file(fs::path(dir) / name, error)) return true;
+    }
+    return false;
+}
+
+const std::vector<std::string> kOutputs = {"out dir/ship #1.h", "out dir/ship #1.c"};
+const std::string kImage = "art dir/ship #1 $x.png";
+const std::string kOptions = "art dir/ship #1 $x.lumi";
+const std::string kPalette = "art dir/back\\slash.pal";
+
+// The outputs newer than every prerequisite, so the build starts up to date.
+void WriteTree(const ScratchDir& dir) {
+    fs::create_directories(dir / "art dir");
+    fs::create_directories(dir / "out dir");
+    const auto now = fs::file_time_type::clock::now();
+    for (const std::string& input : {kImage, kOptions, kPalette}) {
+        WriteFileBytes(dir / input, "x");
+        fs::last_write_time(dir / input, now - std::chrono::seconds(100));
+    }
+    for (const std::string& output : kOutputs) {
+        WriteFileBytes(dir / output, "x");
+        fs::last_write_time(dir / output, now - std::chrono::seconds(50));
+    }
+    WriteFileBytes(dir / "deps.d", FormatDependencyFile(kOutputs, {kImage, kOptions, kPalette}));
+}
+
+void TouchOptionFile(const ScratchDir& dir) {
+    fs::last_write_time(dir / kOptions,
+                        fs::file_time_type::clock::now() + std::chrono::seconds(100));
+}
+
+TEST(DependencyFileInMake, NamesTheFilesSoATouchedOptionFileRemakesAndADeletedOneDoesNotStop) {
+    if (!Installed("make")) GTEST_SKIP() << "make is not installed";
+    ScratchDir dir;
+    WriteTree(dir);
+    // The first rule in deps.d is the goal; the pattern rule gives it a recipe.
+    WriteFileBytes(dir / "Makefile", "include deps.d\n%.h:\n\t@echo remade\n");
+
+    ProgramResult result = RunProgram("make", {"-q"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.err << result.out;
+
+    TouchOptionFile(dir);
+    result = RunProgram("make", {"-q"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 1) << result.err << result.out;
+
+    fs::remove(dir / kOptions);
+    result = RunProgram("make", {}, dir.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "remade\n");
+}
+
+TEST(DependencyFileInNinja, NamesTheFilesSoATouchedOptionFileRebuildsAndADeletedOneDoesNotStop) {
+    if (!Installed("ninja")) GTEST_SKIP() << "ninja is not installed";
+    ScratchDir dir;
+    WriteTree(dir);
+    WriteFileBytes(dir / "build.ninja",
+                   "rule convert\n"
+                   "  command = touch \"out dir/ship #1.h\" \"out dir/ship #1.c\"\n"
+                   "  depfile = deps.d\n"
+                   "build out$ dir/ship$ #1.h out$ dir/ship$ #1.c: convert\n");
+
+    // The first run has no log yet and runs the rule; then all is up to date.
+    ProgramResult result = RunProgram("ninja", {}, dir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.out;
+    result = RunProgram("ninja", {"-n"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("no work to do"), std::string::npos) << result.out;
+
+    TouchOptionFile(dir);
+    result = RunProgram("ninja", {"-n"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("[1/1]"), std::string::npos) << result.out;
+
+    fs::remove(dir / kOptions);
+    result = RunProgram("ninja", {}, dir.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.err << result.out;
+}
+
+}  // namespace
+}  // namespace lumi
