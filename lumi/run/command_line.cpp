@@ -505,8 +505,8 @@ Messages:
 
 Option files: the options in art/ship.lumi apply to art/ship.png before the
 command line's. Words are separated by blanks, "double quotes" keep blanks in a
-value, and # at the start of a word comments out the rest of the line.
---output, --name, --output-dir, --depfile, --help and --version are refused there.
+value, and # at the start of a word comments out the rest of the line. There,
+--output, --name, --output-dir, --depfile, --help and --version are refused.
 
 Exit status: 0 when every image converted, 1 when any failed, 2 for a usage
 error. The manual: man lumi
