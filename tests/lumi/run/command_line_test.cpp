@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -276,8 +275,20 @@ TEST(CommandLine, HelpNamesEveryOption) {
 }
 
 TEST(CommandLine, VersionIsTheProjectVersion) {
-    EXPECT_EQ(VersionText(), std::string("lumi ") + LUMI_VERSION + "\n");
-    EXPECT_TRUE(std::regex_match(VersionText(), std::regex("lumi [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+    const std::string version = VersionText();
+    EXPECT_EQ(version, std::string("lumi ") + LUMI_VERSION + "\n");
+    // MAJOR.MINOR.PATCH: three numbers between dots.
+    std::vector<std::string> numbers{""};
+    for (char c : version.substr(5, version.size() - 6)) {
+        if (c == '.') {
+            numbers.emplace_back();
+        } else {
+            EXPECT_TRUE(c >= '0' && c <= '9') << version;
+            numbers.back() += c;
+        }
+    }
+    ASSERT_EQ(numbers.size(), 3u) << version;
+    for (const std::string& number : numbers) EXPECT_FALSE(number.empty()) << version;
 }
 
 TEST(CommandLine, CommandLineOptionsOverrideEarlierOnes) {

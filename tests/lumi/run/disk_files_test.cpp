@@ -207,14 +207,18 @@ TEST_F(DiskFiles, RunOverRealFiles) {
     EXPECT_EQ(Get("gen/gfx/ship.c"), "data");
     EXPECT_EQ(Get("gen/gfx/ship.d"), "deps\n");
 
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    for (const char* name : {"gen/gfx/ship.h", "gen/gfx/ship.c", "gen/gfx/ship.d"}) {
-        fs::last_write_time(Path(name), old);
+    // Time stamps a day old, as the file system stores them (its resolution
+    // may be coarser than the clock's).
+    const char* outputs[] = {"gen/gfx/ship.h", "gen/gfx/ship.c", "gen/gfx/ship.d"};
+    std::vector<fs::file_time_type> stamps;
+    for (const char* name : outputs) {
+        fs::last_write_time(Path(name), fs::file_time_type::clock::now() - std::chrono::hours(24));
+        stamps.push_back(fs::last_write_time(Path(name)));
     }
     Put("ship.png", "54321");  // touched, but the same size: the same outputs
     EXPECT_EQ(run({"-d", gen, "--depfile", Path("gen/gfx/ship.d"), Path("ship.png")}).first, 0);
-    for (const char* name : {"gen/gfx/ship.h", "gen/gfx/ship.c", "gen/gfx/ship.d"}) {
-        EXPECT_EQ(fs::last_write_time(Path(name)), old) << name;
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        EXPECT_EQ(fs::last_write_time(Path(outputs[i])), stamps[i]) << outputs[i];
     }
 
     Put("ship.png", "");
