@@ -36,6 +36,30 @@ std::string TextOf(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Every output's new content is written beside it before the first is
+// put in place, so a failure to write any of them leaves all old outputs
+// as they were. Outputs that already hold their content stay untouched.
+void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunServices services) {
+    std::vector<bool> unchanged;
+    std::vector<std::unique_ptr<PendingOutput>> pending;
+    for (const OutputFile& output : outputs) {
+        unchanged.push_back(services.outputs.HoldsExactly(output.path, output.bytes));
+        if (!unchanged.back()) {
+            pending.push_back(services.outputs.Prepare(output.path, output.bytes));
+        }
+    }
+    for (const auto& output : pending) output->Commit();
+    if (!verbose) return;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (unchanged[i]) {
+            services.out << kProgram << "kept " << outputs[i].path << " (unchanged)\n";
+        } else {
+            services.out << kProgram << "wrote " << outputs[i].path << '\n';
+        }
+    }
+    services.out.flush();
+}
+
 class ImageRun {
   public:
     ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
@@ -114,31 +138,6 @@ class ImageRun {
         return settings;
     }
 
-  public:
-    // Every output's new content is written beside it before the first is
-    // put in place, so a failure to write any of them leaves all old outputs
-    // as they were. Outputs that already hold their content stay untouched.
-    static void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose,
-                               RunServices services) {
-        std::vector<bool> unchanged;
-        std::vector<std::unique_ptr<PendingOutput>> pending;
-        for (const OutputFile& output : outputs) {
-            unchanged.push_back(services.outputs.HoldsExactly(output.path, output.bytes));
-            if (!unchanged.back())
-                pending.push_back(services.outputs.Prepare(output.path, output.bytes));
-        }
-        for (const auto& output : pending) output->Commit();
-        if (!verbose) return;
-        for (std::size_t i = 0; i < outputs.size(); ++i) {
-            if (unchanged[i]) {
-                services.out << kProgram << "kept " << outputs[i].path << " (unchanged)\n";
-            } else {
-                services.out << kProgram << "wrote " << outputs[i].path << '\n';
-            }
-        }
-        services.out.flush();
-    }
-
   private:
     const CommandLine& line_;
     const ImagePlan& plan_;
@@ -211,8 +210,8 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
     if (line.depfile && allConverted) {
         try {
             const std::string text = services.steps.writeDepfile(rules);
-            ImageRun::ReplaceOutputs({{*line.depfile, {text.begin(), text.end()}}},
-                                     line.imageOptions.verbose, services);
+            ReplaceOutputs({{*line.depfile, {text.begin(), text.end()}}}, line.imageOptions.verbose,
+                           services);
         } catch (const FileError& error) {
             services.err << kProgram << error.path() << ": " << error.what() << '\n' << std::flush;
             return kFailed;
