@@ -90,8 +90,9 @@ class ImageRun {
                               << ": warning: " << warning.message << '\n';
             }
         }
-        if (failure)
+        if (failure) {
             services_.err << kProgram << failure->where << ": " << failure->message << '\n';
+        }
         services_.err.flush();
         return rule;
     }
@@ -138,7 +139,6 @@ class ImageRun {
         return settings;
     }
 
-  private:
     const CommandLine& line_;
     const ImagePlan& plan_;
     RunServices services_;
