@@ -6,13 +6,18 @@
 
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
-// The parts the steps come from. The names of the writers' entry points are
-// the ones this file was written against; adjust them here if they differ.
 #include "lumi/gba/convert_image.h"
 #include "lumi/readers/read_image.h"
-#include "lumi/writers/writers.h"
+#include "lumi/writers/dependency_file.h"
+#include "lumi/writers/output_files.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 
 lumi::run::ConversionSteps BuiltInSteps() {
     lumi::run::ConversionSteps steps;
@@ -25,10 +30,25 @@ lumi::run::ConversionSteps BuiltInSteps() {
     };
     steps.write = [](const lumi::ConvertedAsset& asset, const std::string& base,
                      lumi::run::OutputFormat format) {
-        return lumi::WriteOutputs(asset, base, format);
+        // The files are named after the base's last part and written beside it.
+        const std::size_t slash = base.find_last_of(kPathSeparators);
+        const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
+        const std::string name = base.substr(directory.size());
+        const lumi::OutputFormat written = format == lumi::run::OutputFormat::C     ? lumi::OutputFormat::C
+                                           : format == lumi::run::OutputFormat::Asm ? lumi::OutputFormat::Asm
+                                                                                    : lumi::OutputFormat::Bin;
+        std::vector<lumi::run::OutputFile> files;
+        for (lumi::OutputFile& file :
+             lumi::FormatOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
+            files.push_back({directory + file.name,
+                             std::vector<std::uint8_t>(file.contents.begin(), file.contents.end())});
+        return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {
-        return lumi::WriteDepfile(rules);
+        std::string text;
+        for (const lumi::run::DepfileRule& rule : rules)
+            text += lumi::FormatDependencyFile(rule.outputs, rule.inputs);
+        return text;
     };
     return steps;
 }
