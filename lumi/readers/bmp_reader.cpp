@@ -202,9 +202,9 @@ void ReadRleRows(std::span<const std::uint8_t> data, bool fourBits, bool topDown
     std::size_t at = 0;
     const auto need = [&](std::size_t count) {
         if (data.size() - at < count)
-            throw ConversionError("BMP RLE data ends in row " + Str(storedRow) + " of " +
+            throw ConversionError("BMP RLE data ends after " + Str(storedRow) + " of " +
                                   Str(height) +
-                                  " without an end-of-bitmap code (the file is truncated)");
+                                  " rows without an end-of-bitmap code (the file is truncated)");
     };
     for (;;) {
         if (at == data.size() && storedRow >= height) break;  // every row ended, no final code
