@@ -55,6 +55,7 @@ class Channel {
           bits_(mask ? std::popcount(mask) : 0) {}
     bool present() const { return bits_ != 0; }
     std::uint8_t Of(std::uint32_t pixel) const {
+        if (bits_ == 0) return 0;  // no mask: the channel is absent
         const std::uint32_t value = (pixel & mask_) >> shift_;
         if (bits_ >= 8) return static_cast<std::uint8_t>(value >> (bits_ - 8));
         std::uint32_t scaled = 0;

@@ -413,6 +413,22 @@ TEST(BmpBitFields, AlphaMasksAfterAVersion3Header) {
     EXPECT_EQ(image.pixels[1], (Rgba{0xFF, 0x00, 0x00, 0x00}));
 }
 
+// A channel without mask bits reads as 0 (and a file may leave any out).
+TEST(BmpBitFields, ChannelsWithoutMaskAreZero) {
+    Bytes file = ReadFixture("bmp16_565.bmp");
+    PutLe32(file, 54 + 4, 0);  // no green
+    Warnings warnings;
+    const Image image = ReadBmp(file, warnings);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const Rgba drawn = kColours[IndexAt(Picture::Colour, x, y)];
+            const Rgba got = image.pixels.at(std::size_t{y} * kWidth + x);
+            ASSERT_EQ(got.green, 0);
+            ASSERT_EQ(got.red >> 3, drawn.red >> 3);
+            ASSERT_EQ(got.blue >> 3, drawn.blue >> 3);
+        }
+}
+
 TEST(DetectImageFormat, ByContentAlone) {
     EXPECT_EQ(DetectImageFormat(ReadFixture("rgb8.png")), ImageFormat::Png);
     EXPECT_EQ(DetectImageFormat(ReadFixture("bmp8.bmp")), ImageFormat::Bmp);
