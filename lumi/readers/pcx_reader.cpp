@@ -104,6 +104,10 @@ Image ReadPcx(std::span<const std::uint8_t> file, Warnings& /*warnings*/) {
         image.palette = PaletteFrom(file.subspan(dataEnd + 1), 256);
     } else if (layout != Layout::TrueColour) {
         image.palette = PaletteFrom(file.subspan(kHeaderMapAt), layout == Layout::Mono ? 2 : 16);
+        // Many monochrome writers leave the map empty and mean black and
+        // white, as PC Paintbrush shows such files.
+        if (layout == Layout::Mono && image.palette[0] == image.palette[1])
+            image.palette = {{0, 0, 0, 255}, {255, 255, 255, 255}};
     }
     image.hasPalette = layout != Layout::TrueColour;
 

@@ -39,6 +39,10 @@ struct ContextFree {
 [[noreturn]] void Refuse(int error) {
     if (error == SPNG_IO_EOF || error == SPNG_EOF)
         throw ConversionError("PNG file is truncated (it ends before its image data does)");
+    if (error == SPNG_ECHUNK_LIMITS)
+        throw ConversionError(
+            "PNG file's metadata (text or colour profile chunks) inflates to more than the " +
+            std::to_string(kMetadataLimit >> 20) + " MiB lumi keeps");
     throw ConversionError(std::string("PNG file is damaged: ") + spng_strerror(error));
 }
 

@@ -164,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"index_past_the_palette", [] { return ReadFixture("bad_index.png"); },
                 "PNG pixel uses palette index 10 but the palette has only 10 colours",
                 FirstPastTen(), true},
+        Refusal{"metadata_bomb", [] { return ReadFixture("metadata_bomb.png"); },
+                "PNG file's metadata (text or colour profile chunks) inflates to more than the 32 "
+                "MiB lumi keeps",
+                std::nullopt, true},
         Refusal{"header_crc", [] { return Patched("rgb8.png", [](Bytes& b) { b[29] ^= 1; }); },
                 "PNG file is damaged", std::nullopt, true},
         Refusal{"image_data_crc",
@@ -427,6 +431,18 @@ TEST(BmpBitFields, ChannelsWithoutMaskAreZero) {
             ASSERT_EQ(got.red >> 3, drawn.red >> 3);
             ASSERT_EQ(got.blue >> 3, drawn.blue >> 3);
         }
+}
+
+// A monochrome PCX with an empty colour map means black and white; one with
+// a map keeps it.
+TEST(PcxMono, EmptyMapMeansBlackAndWhite) {
+    Bytes file = ReadFixture("pcx1.pcx");
+    std::fill(file.begin() + 16, file.begin() + 22, std::uint8_t{0});
+    Warnings warnings;
+    EXPECT_EQ(ReadPcx(file, warnings).palette, (std::vector<Rgba>{{0, 0, 0}, {255, 255, 255}}));
+    file[16] = 10;
+    file[19] = 20;
+    EXPECT_EQ(ReadPcx(file, warnings).palette, (std::vector<Rgba>{{10, 0, 0}, {20, 0, 0}}));
 }
 
 TEST(DetectImageFormat, ByContentAlone) {
