@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "lumi/gba/convert_image.h"
+#include "lumi/readers/image_readers.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
-#include "lumi/gba/convert_image.h"
-#include "lumi/readers/read_image.h"
 #include "lumi/writers/dependency_file.h"
 #include "lumi/writers/output_files.h"
 
@@ -34,14 +34,16 @@ lumi::run::ConversionSteps BuiltInSteps() {
         const std::size_t slash = base.find_last_of(kPathSeparators);
         const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
         const std::string name = base.substr(directory.size());
-        const lumi::OutputFormat written = format == lumi::run::OutputFormat::C     ? lumi::OutputFormat::C
-                                           : format == lumi::run::OutputFormat::Asm ? lumi::OutputFormat::Asm
-                                                                                    : lumi::OutputFormat::Bin;
+        const lumi::OutputFormat written =
+            format == lumi::run::OutputFormat::C     ? lumi::OutputFormat::C
+            : format == lumi::run::OutputFormat::Asm ? lumi::OutputFormat::Asm
+                                                     : lumi::OutputFormat::Bin;
         std::vector<lumi::run::OutputFile> files;
         for (lumi::OutputFile& file :
              lumi::FormatOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
-            files.push_back({directory + file.name,
-                             std::vector<std::uint8_t>(file.contents.begin(), file.contents.end())});
+            files.push_back(
+                {directory + file.name,
+                 std::vector<std::uint8_t>(file.contents.begin(), file.contents.end())});
         return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {
