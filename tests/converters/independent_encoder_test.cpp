@@ -77,8 +77,8 @@ TEST_P(IndependentEncoder, DecodesLikeNetpbm) {
     EXPECT_TRUE(ours == theirs.rgb) << "decoded colours differ from netpbm's";
 }
 
-// Odd widths too: the encoder stores their lines one byte longer, and the
-// reader drops that byte of each line.
+// Odd widths too: this encoder stores their lines without a padding byte
+// (bytes per line = width), which the reader takes as they are.
 INSTANTIATE_TEST_SUITE_P(Sizes, IndependentEncoder,
                          ::testing::Values(std::make_pair(64, 40), std::make_pair(200, 3),
                                            std::make_pair(2, 130), std::make_pair(63, 40),
