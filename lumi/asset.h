@@ -13,10 +13,14 @@ namespace lumi {
 enum class ElementType { Byte, HalfWord, Word };  // unsigned char, short, int
 
 struct DataBlock {
-    std::string symbol;          // shipTiles, shipPal, shipMap
-    std::string binaryName;      // img, pal, map: written as BASE.img.bin
+    std::string symbol;      // shipTiles, shipPal, shipMap
+    std::string binaryName;  // img, pal, map: written as BASE.img.bin
     ElementType element = ElementType::Word;
     std::vector<std::uint8_t> bytes;  // exactly as stored, little-endian
+    // In `bin` format, the block's whole file name when it is not named after
+    // the outputs' base: a shared tile set writes each image's map as
+    // <symbol>.map.bin beside NAME.img.bin. Empty: BASE.<binaryName>.bin.
+    std::string binaryFileName = {};
 };
 
 struct Define {
@@ -27,6 +31,9 @@ struct Define {
 struct ConvertedAsset {
     std::vector<Define> defines;
     std::vector<DataBlock> blocks;
+    // At 4 bpp, the palette banks the data uses (the highest bank used plus
+    // one), for `--verbose`; 0 at other depths.
+    int paletteBanks = 0;
 };
 
 }  // namespace lumi

@@ -43,6 +43,35 @@ std::vector<std::uint8_t> BanksFromIndices(const std::vector<std::uint8_t>& indi
     return banks;
 }
 
+std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t width) {
+    int bank = -1;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::uint8_t index = indices[i];
+        if ((index & 15) == 0) continue;
+        const int b = index >> 4;
+        if (bank < 0) {
+            bank = b;
+        } else if (b != bank) {
+            const PixelPosition at{static_cast<std::uint32_t>(i % width),
+                                   static_cast<std::uint32_t>(i / width)};
+            throw ConversionError("the image mixes palette banks " + std::to_string(bank) +
+                                      " and " + std::to_string(b) +
+                                      " (at 4 bpp without a map, the whole image uses one bank of "
+                                      "16 colours)",
+                                  at);
+        }
+    }
+    return static_cast<std::uint8_t>(bank < 0 ? 0 : bank);
+}
+
+std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices) {
+    std::uint8_t highest = 0;
+    for (std::uint8_t index : indices)
+        if ((index & 15) != 0 && (index >> 4) > highest)
+            highest = static_cast<std::uint8_t>(index >> 4);
+    return highest;
+}
+
 BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours,
                       const std::vector<PixelPosition>& tileCorner) {
     const std::size_t count = tileColours.size();
@@ -52,11 +81,11 @@ BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours
         std::sort(sorted[k].begin(), sorted[k].end());
         sorted[k].erase(std::unique(sorted[k].begin(), sorted[k].end()), sorted[k].end());
         if (sorted[k].size() > kColoursPerBank)
-            throw ConversionError("the tile at " + std::to_string(tileCorner[k].x) + "," +
-                                      std::to_string(tileCorner[k].y) + " has " +
-                                      std::to_string(sorted[k].size()) +
-                                      " colours; a 4 bpp tile holds at most 15 and transparency",
-                                  tileCorner[k]);
+            throw BankPackingError("the tile at " + std::to_string(tileCorner[k].x) + "," +
+                                       std::to_string(tileCorner[k].y) + " has " +
+                                       std::to_string(sorted[k].size()) +
+                                       " colours; a 4 bpp tile holds at most 15 and transparency",
+                                   tileCorner[k], k);
     }
     // Distinct sets, in order of first appearance, and the set of each tile.
     std::vector<std::size_t> setOfTile(count);
@@ -108,10 +137,10 @@ BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours
         if (best == SIZE_MAX) {
             if (bankSorted.size() == kBanks) {
                 const PixelPosition at = tileCorner[firstTileOfSet[s]];
-                throw ConversionError("the tile at " + std::to_string(at.x) + "," +
-                                          std::to_string(at.y) +
-                                          " does not fit in 16 palette banks of 15 colours",
-                                      at);
+                throw BankPackingError("the tile at " + std::to_string(at.x) + "," +
+                                           std::to_string(at.y) +
+                                           " does not fit in 16 palette banks of 15 colours",
+                                       at, firstTileOfSet[s]);
             }
             best = bankSorted.size();
             bankSorted.emplace_back();
