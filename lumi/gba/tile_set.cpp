@@ -343,6 +343,14 @@ ConvertedAsset ConvertSharedTileSet(const std::string& name, const std::vector<S
         throw ConversionError("a shared tile set needs a map (--map or --affine-map)");
     if (images.empty()) throw ConversionError("a shared tile set needs at least one image");
     warnings.assign(images.size(), {});
+    // Each image's map and defines are named after its symbol.
+    for (std::size_t k = 1; k < images.size(); ++k)
+        for (std::size_t j = 0; j < k; ++j)
+            if (images[k].symbol == images[j].symbol)
+                throw SharedImageError(ConversionError("the symbol '" + images[k].symbol +
+                                                       "' is an earlier image's too: each map " +
+                                                       "of a shared tile set needs its own"),
+                                       k);
     std::vector<const Image*> pictures;
     std::vector<Warnings*> warningLists;
     for (std::size_t k = 0; k < images.size(); ++k) {

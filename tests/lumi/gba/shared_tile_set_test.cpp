@@ -201,6 +201,18 @@ TEST(SharedTileSet, ReportsFailuresAgainstTheImageThatCausedThem) {
             EXPECT_EQ(c.image, std::nullopt) << "not reported against an image";
         }
     }
+    // Two images of one symbol would give two maps of one name.
+    std::vector<Warnings> warnings;
+    try {
+        ConvertSharedTileSet("level", {{"a", &plain}, {"b", &plain}, {"a", &plain}}, MapOptions(8),
+                             warnings);
+        ADD_FAILURE() << "no error";
+    } catch (const SharedImageError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "the symbol 'a' is an earlier image's too: each map of a shared tile set needs "
+                  "its own");
+        EXPECT_EQ(e.image(), 2u);
+    }
     // Palettes that agree in 15 bits are one palette.
     EXPECT_NO_THROW(Shared({plain, nearlySame}, MapOptions(8)));
 }
