@@ -20,7 +20,8 @@ step() { printf '\n=== %s\n' "$*"; }
 step "Linux-side drivers of the Windows tests"
 [ -f build/CMakeCache.txt ] ||
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror >/dev/null
-cmake --build build -j "$jobs" --target converter_program_tests windows_program_tests fixer_program_tests
+cmake --build build -j "$jobs" --target converter_program_tests windows_program_tests fixer_program_tests \
+    lumi_exe_tests
 
 step "Windows cross build"
 # lumi.exe reads PNG through libspng built from Debian's source package with
