@@ -85,38 +85,50 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out = StreamHeader(0x10, n);
     const std::vector<Match> matches = FindLongestMatches(data);
 
-    // cost[(i & kMask) * 8 + s]: bytes needed for data[i..] when the current
-    // flag byte already holds s items (0: the next item starts a new one).
+    // ahead[(i & kMask) * 8 + s]: bytes needed for data[i..] when the current
+    // flag byte already holds (s + 1) % 8 items (0: the next item starts a new
+    // one). Each row is kept turned by one state because an item at i leads
+    // from state s to state s + 1 at its end: row i + length then serves
+    // state s at lane s, and the eight states are worked out side by side.
     // The ring is a power of two so that the position wraps with a mask.
     constexpr std::size_t kRing = 32;
     static_assert(kRing > kMaxMatch);
     constexpr std::size_t kMask = kRing - 1;
     constexpr std::uint32_t kNever = std::numeric_limits<std::uint32_t>::max() / 2;
-    std::array<std::uint32_t, kRing * 8> cost{};
+    alignas(32) std::array<std::uint32_t, kRing * 8> ahead{};
     // choice[i * 8 + s]: the item taken there, 1 for a literal or a length.
     std::vector<std::uint8_t> choice(n * 8);
-    for (std::size_t s = 0; s < 8; ++s) cost[(n & kMask) * 8 + s] = 0;
+    // A new flag byte is due in state 0.
+    constexpr std::uint32_t kFlag[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     for (std::size_t i = n; i-- > 0;) {
         const std::size_t maxLength = matches[i].length;
+        alignas(32) std::uint32_t best[8];
+        alignas(8) std::uint8_t taken[8];
         for (std::size_t s = 0; s < 8; ++s) {
-            const std::size_t next = (s + 1) & 7;
-            const std::uint32_t flag = s == 0 ? 1 : 0;
-            std::uint32_t best = kNever;
-            std::uint8_t taken = 1;
-            for (std::size_t length = maxLength; length >= kMinMatch; --length) {
-                const std::uint32_t c = flag + 2 + cost[((i + length) & kMask) * 8 + next];
-                if (c < best) {
-                    best = c;
-                    taken = static_cast<std::uint8_t>(length);
-                }
+            best[s] = kNever;
+            taken[s] = 1;
+        }
+        // References cost two bytes whatever their length; the longest wins a tie.
+        for (std::size_t length = maxLength; length >= kMinMatch; --length) {
+            const std::uint32_t* row = &ahead[((i + length) & kMask) * 8];
+            for (std::size_t s = 0; s < 8; ++s) {
+                const std::uint32_t c = kFlag[s] + 2 + row[s];
+                const bool better = c < best[s];
+                best[s] = better ? c : best[s];
+                taken[s] = better ? static_cast<std::uint8_t>(length) : taken[s];
             }
-            const std::uint32_t literal = flag + 1 + cost[((i + 1) & kMask) * 8 + next];
-            if (literal < best) {
-                best = literal;
-                taken = 1;
-            }
-            cost[(i & kMask) * 8 + s] = best;
-            choice[i * 8 + s] = taken;
+        }
+        const std::uint32_t* literalRow = &ahead[((i + 1) & kMask) * 8];
+        for (std::size_t s = 0; s < 8; ++s) {
+            const std::uint32_t literal = kFlag[s] + 1 + literalRow[s];
+            const bool better = literal < best[s];
+            best[s] = better ? literal : best[s];
+            taken[s] = better ? 1 : taken[s];
+        }
+        std::uint32_t* own = &ahead[(i & kMask) * 8];
+        for (std::size_t s = 0; s < 8; ++s) {
+            own[s] = best[(s + 1) & 7];
+            choice[i * 8 + s] = taken[s];
         }
     }
 
