@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
 need_packages cmake make g++ libgtest-dev libbenchmark-dev netpbm clang libclang-rt-dev \
-    mandoc ninja-build dpkg-dev file
+    mandoc ninja-build dpkg-dev file lintian
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
