@@ -162,7 +162,7 @@ TEST_F(TerminalDialogueTest, ControlBytesOfAHeaderCannotDriveTheTerminal) {
 TEST_F(TerminalDialogueTest, VersionAtATerminalClearsNothing) {
     PtySession amendo = Start({"--version"});
     EXPECT_EQ(amendo.WaitForExit(), 0);
-    EXPECT_EQ(amendo.Output(), "amendo 1.0.0\r\n");
+    EXPECT_EQ(amendo.Output(), "amendo " LUMI_VERSION "\r\n");
 }
 
 }  // namespace

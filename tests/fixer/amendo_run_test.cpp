@@ -581,14 +581,16 @@ TEST_P(InformationTest, PrintsAndTouchesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, InformationTest,
-    ::testing::Values(
-        InformationCase{.label = "Version", .args = {"--version"}, .shown = "amendo 1.0.0\n"},
-        InformationCase{
-            .label = "VersionAfterBlanks", .args = {"  --version"}, .shown = "amendo 1.0.0\n"},
-        InformationCase{.label = "Help", .args = {"--help"}, .shown = ""}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Options, InformationTest,
+                         ::testing::Values(InformationCase{.label = "Version",
+                                                           .args = {"--version"},
+                                                           .shown = "amendo " LUMI_VERSION "\n"},
+                                           InformationCase{.label = "VersionAfterBlanks",
+                                                           .args = {"  --version"},
+                                                           .shown = "amendo " LUMI_VERSION "\n"},
+                                           InformationCase{
+                                               .label = "Help", .args = {"--help"}, .shown = ""}),
+                         [](const auto& info) { return info.param.label; });
 
 TEST(InformationTest, OptionWithMoreWordsIsAName) {
     ScratchDir dir;
