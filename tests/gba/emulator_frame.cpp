@@ -36,8 +36,12 @@ void CollectMessage(mLogger* logger, int category, mLogLevel level, const char* 
     collecting->text += std::string(mLogCategoryName(category)) + ": " + message + "\n";
 }
 
+// The configuration belongs to the caller: the core's deinit leaves it.
 struct CoreDeleter {
-    void operator()(mCore* core) const { core->deinit(core); }
+    void operator()(mCore* core) const {
+        mCoreConfigDeinit(&core->config);
+        core->deinit(core);
+    }
 };
 
 // The core's 32-bit colour (each 5-bit channel widened to 8 bits: red in
@@ -61,12 +65,13 @@ EmulatorRun RunUntilShown(std::span<const std::uint8_t> rom, unsigned frameLimit
         ~LoggerReset() { mLogSetDefaultLogger(nullptr); }
     } loggerReset;
 
-    std::unique_ptr<mCore, CoreDeleter> core(GBACoreCreate());
-    if (!core || !core->init(core.get())) throw std::runtime_error("mGBA: no GBA core");
+    mCore* created = GBACoreCreate();
+    if (!created || !created->init(created)) throw std::runtime_error("mGBA: no GBA core");
     // A configuration of defaults only: nothing is read from the user's
     // files, so no BIOS image is loaded and the core's own BIOS routines
     // answer the programs' calls, the same on every machine.
-    mCoreInitConfig(core.get(), nullptr);
+    mCoreInitConfig(created, nullptr);
+    std::unique_ptr<mCore, CoreDeleter> core(created);
 
     unsigned width = 0;
     unsigned height = 0;
