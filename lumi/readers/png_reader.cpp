@@ -1,0 +1,179 @@
+// PNG through libspng. Palette images are decoded straight to their indices
+// (packed ones through one packed copy, at most half their size); all other
+// colour types straight to 8-bit RGBA, which is what Image holds, so no image
+// exists twice at full size.
+#include <spng.h>
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "lumi/readers/image_limits.h"
+#include "lumi/readers/image_readers.h"
+
+namespace lumi {
+
+namespace {
+
+using readers::Dimensions;
+
+static_assert(sizeof(Rgba) == 4 && alignof(Rgba) == 1,
+              "Image pixels are decoded in place as 8-bit RGBA");
+
+constexpr std::size_t kSignatureSize = 8;
+// Metadata (text, colour profiles) that libspng keeps while reading, however
+// large the compressed chunks inflate: none of it is needed for the pixels.
+constexpr std::size_t kMetadataLimit = std::size_t{32} << 20;
+// Deflate codes at most 258 bytes in one length code of at least 1 bit and a
+// distance code: no stream inflates by more than about 1032 to 1.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+enum ColourType : std::uint8_t { kGrey = 0, kRgb = 2, kIndexed = 3, kGreyAlpha = 4, kRgbAlpha = 6 };
+
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+[[noreturn]] void Refuse(int error) {
+    if (error == SPNG_IO_EOF || error == SPNG_EOF)
+        throw ConversionError("PNG file is truncated (it ends before its image data does)");
+    if (error == SPNG_ECHUNK_LIMITS)
+        throw ConversionError(
+            "PNG file's metadata (text or colour profile chunks) inflates to more than the " +
+            std::to_string(kMetadataLimit >> 20) + " MiB lumi keeps");
+    throw ConversionError(std::string("PNG file is damaged: ") + spng_strerror(error));
+}
+
+void Check(int error) {
+    if (error != SPNG_OK) Refuse(error);
+}
+
+std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) << 24 |
+           static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// The compressed image data in the file: the lengths of the IDAT chunks, as
+// far as the chunk chain lies within the file.
+std::uint64_t CompressedImageBytes(std::span<const std::uint8_t> file) {
+    std::uint64_t total = 0;
+    std::size_t at = kSignatureSize;
+    while (file.size() - at >= 12) {
+        const std::uint64_t length = BigEndian32(file, at);
+        if (file[at + 4] == 'I' && file[at + 5] == 'D' && file[at + 6] == 'A' &&
+            file[at + 7] == 'T')
+            total += length;
+        if (length > file.size() - at - 12) break;
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return total;
+}
+
+unsigned ChannelsOf(std::uint8_t colourType) {
+    switch (colourType) {
+        case kRgb:
+            return 3;
+        case kGreyAlpha:
+            return 2;
+        case kRgbAlpha:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+void ReadIndices(spng_ctx* ctx, const spng_ihdr& ihdr, Image& image) {
+    spng_plte plte{};
+    Check(spng_get_plte(ctx, &plte));
+    spng_trns trns{};
+    const int trnsError = spng_get_trns(ctx, &trns);
+    if (trnsError != SPNG_OK && trnsError != SPNG_ECHUNKAVAIL) Refuse(trnsError);
+    image.palette.resize(plte.n_entries);
+    for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
+        const spng_plte_entry& e = plte.entries[i];
+        const bool hasAlpha = trnsError == SPNG_OK && i < trns.n_type3_entries;
+        image.palette[i] = {e.red, e.green, e.blue,
+                            hasAlpha ? trns.type3_alpha[i] : std::uint8_t{255}};
+    }
+
+    const std::size_t width = ihdr.width, height = ihdr.height;
+    image.indices.resize(width * height);
+    if (ihdr.bit_depth == 8) {
+        Check(spng_decode_image(ctx, image.indices.data(), image.indices.size(), SPNG_FMT_PNG, 0));
+    } else {
+        // Rows of packed indices, the leftmost pixel in the high bits.
+        std::size_t size = 0;
+        Check(spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size));
+        std::vector<std::uint8_t> packed(size);
+        Check(spng_decode_image(ctx, packed.data(), packed.size(), SPNG_FMT_PNG, 0));
+        const unsigned bits = ihdr.bit_depth, perByte = 8 / bits, mask = (1u << bits) - 1;
+        const std::size_t stride = size / height;
+        for (std::size_t y = 0; y < height; ++y) {
+            const std::uint8_t* row = packed.data() + y * stride;
+            std::uint8_t* out = image.indices.data() + y * width;
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = static_cast<std::uint8_t>(
+                    row[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask);
+        }
+    }
+
+    const std::size_t colours = image.palette.size();
+    for (std::size_t i = 0; colours < 256 && i < image.indices.size(); ++i)
+        if (image.indices[i] >= colours)
+            readers::RefuseIndex("PNG", image.indices[i], colours,
+                                 static_cast<std::uint32_t>(i % width),
+                                 static_cast<std::uint32_t>(i / width));
+}
+
+}  // namespace
+
+bool CanReadPng() {
+    return true;
+}
+
+Image ReadPng(std::span<const std::uint8_t> file, Warnings& /*warnings*/) {
+    std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
+    if (!owner) throw std::bad_alloc();
+    spng_ctx* ctx = owner.get();
+    Check(spng_set_image_limits(ctx, readers::kMaxPixels, readers::kMaxPixels));
+    Check(spng_set_chunk_limits(ctx, file.size(), kMetadataLimit));
+    Check(spng_set_png_buffer(ctx, file.data(), file.size()));
+
+    spng_ihdr ihdr{};
+    const int headerError = spng_get_ihdr(ctx, &ihdr);
+    if (headerError == SPNG_EUSER_WIDTH || headerError == SPNG_EUSER_HEIGHT)
+        throw ConversionError("PNG image is larger than the 2^30 pixels lumi reads");
+    Check(headerError);
+    readers::CheckDimensions("PNG", ihdr.width, ihdr.height);
+
+    // The pixels must be able to come out of the compressed data the file
+    // holds, before their memory is claimed.
+    const std::uint64_t pixelBits =
+        std::uint64_t{ihdr.width} * ihdr.height * ihdr.bit_depth * ChannelsOf(ihdr.color_type);
+    const std::uint64_t compressed = CompressedImageBytes(file);
+    if ((pixelBits + 7) / 8 > compressed * kMaxInflateRatio)
+        throw ConversionError("PNG image data of " + std::to_string(compressed) +
+                              " bytes is too short for " + Dimensions(ihdr.width, ihdr.height) +
+                              " pixels (the file is truncated or its size is damaged)");
+
+    Image image;
+    image.width = ihdr.width;
+    image.height = ihdr.height;
+    if (ihdr.color_type == kIndexed) {
+        image.hasPalette = true;
+        ReadIndices(ctx, ihdr, image);
+        return image;
+    }
+    // Grey, RGB and their alpha forms: 16-bit channels keep their high byte,
+    // grey below 8 bits is scaled to the full range, and a tRNS colour key
+    // makes its pixels transparent.
+    image.pixels.resize(std::size_t{ihdr.width} * ihdr.height);
+    Check(spng_decode_image(ctx, image.pixels.data(), image.pixels.size() * sizeof(Rgba),
+                            SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
+    return image;
+}
+
+}  // namespace lumi

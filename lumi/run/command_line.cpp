@@ -1,0 +1,520 @@
+#include "lumi/run/command_line.h"
+
+#include <array>
+#include <utility>
+
+#include "lumi/run/naming.h"
+
+namespace lumi::run {
+
+namespace {
+
+// Where an option may stand: Image options decide one image's conversion and
+// may come from its option file too; Run options name one image's outputs or
+// concern the whole run, and only the command line gives them.
+enum class Scope { Image, Run };
+
+// Options of one group exclude each other within one source; a later source
+// (the command line after an option file) replaces the group's choice.
+enum class Group { None, Layout, Palette };
+
+struct ParseState {
+    bool inOptionFile = false;
+    CommandLine result;
+    std::string layoutOption;   // the option that chose the layout in this source
+    std::string paletteOption;  // --no-palette or --palette-only in this source
+};
+
+struct OptionSpec {
+    std::string_view longName;
+    char shortName;
+    bool takesValue;
+    Scope scope;
+    Group group;
+    void (*apply)(ParseState&, const std::string& value);
+};
+
+bool ParseDecimal(std::string_view text, int maximum, int& value) {
+    if (text.empty() || text.size() > 6) return false;
+    int result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        result = result * 10 + (c - '0');
+    }
+    if (result > maximum) return false;
+    value = result;
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+std::string NonEmpty(const std::string& value, std::string_view option, std::string_view what) {
+    if (value.empty()) {
+        throw UsageError("--" + std::string(option) + " needs " + std::string(what) +
+                         ", not an empty word");
+    }
+    return value;
+}
+
+void ApplyOutput(ParseState& state, const std::string& value) {
+    state.result.outputBase = NonEmpty(value, "output", "a path");
+}
+
+void ApplyOutputDirectory(ParseState& state, const std::string& value) {
+    state.result.outputDirectory = NonEmpty(value, "output-dir", "a directory");
+}
+
+void ApplyName(ParseState& state, const std::string& value) {
+    if (!IsCIdentifier(value)) {
+        throw UsageError("--name " + Quoted(value) +
+                         " is not a C identifier (letters, digits and '_', not starting with a "
+                         "digit)");
+    }
+    state.result.symbol = value;
+}
+
+void ApplyFormat(ParseState& state, const std::string& value) {
+    static constexpr std::array<std::pair<std::string_view, OutputFormat>, 3> kFormats{{
+        {"c", OutputFormat::C},
+        {"asm", OutputFormat::Asm},
+        {"bin", OutputFormat::Bin},
+    }};
+    for (const auto& [name, format] : kFormats) {
+        if (value == name) {
+            state.result.imageOptions.format = format;
+            return;
+        }
+    }
+    throw UsageError("--format must be c, asm or bin, not " + Quoted(value));
+}
+
+void ApplyBitsPerPixel(ParseState& state, const std::string& value) {
+    int bits = 0;
+    if (!ParseDecimal(value, 16, bits) || (bits != 4 && bits != 8 && bits != 16)) {
+        throw UsageError("--bpp must be 4, 8 or 16, not " + Quoted(value));
+    }
+    state.result.imageOptions.bitsPerPixel = bits;
+}
+
+void ApplyBitmap(ParseState& state, const std::string&) {
+    state.result.imageOptions.layout = Layout::Bitmap;
+}
+
+void ApplyTiles(ParseState& state, const std::string&) {
+    state.result.imageOptions.layout = Layout::Tiles;
+}
+
+// The GBA's twelve object shapes: square, wide and tall.
+constexpr std::array<SpriteShape, 12> kObjectShapes{{
+    {8, 8},
+    {16, 16},
+    {32, 32},
+    {64, 64},
+    {16, 8},
+    {32, 8},
+    {32, 16},
+    {64, 32},
+    {8, 16},
+    {8, 32},
+    {16, 32},
+    {32, 64},
+}};
+
+std::string ObjectShapeList() {
+    std::string list;
+    for (const SpriteShape& shape : kObjectShapes) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    }
+    return list;
+}
+
+void ApplySprite(ParseState& state, const std::string& value) {
+    const std::size_t x = value.find_first_of("xX");
+    int width = 0;
+    int height = 0;
+    if (x == std::string::npos || !ParseDecimal(std::string_view(value).substr(0, x), 999, width) ||
+        !ParseDecimal(std::string_view(value).substr(x + 1), 999, height)) {
+        throw UsageError("--sprite needs WIDTHxHEIGHT in pixels, such as 16x16, not " +
+                         Quoted(value));
+    }
+    const SpriteShape shape{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    for (const SpriteShape& known : kObjectShapes) {
+        if (shape == known) {
+            state.result.imageOptions.layout = Layout::Sprite;
+            state.result.imageOptions.sprite = shape;
+            return;
+        }
+    }
+    throw UsageError("--sprite " + value + " is not a GBA object shape; the shapes are " +
+                     ObjectShapeList());
+}
+
+void ApplyTransparent(ParseState& state, const std::string& value) {
+    if (value.size() == 7 && value[0] == '#') {
+        int digits[6];
+        bool hex = true;
+        for (int i = 0; i < 6; ++i) {
+            digits[i] = HexDigit(value[static_cast<std::size_t>(i) + 1]);
+            hex = hex && digits[i] >= 0;
+        }
+        if (hex) {
+            state.result.imageOptions.transparent =
+                Rgba{static_cast<std::uint8_t>(digits[0] * 16 + digits[1]),
+                     static_cast<std::uint8_t>(digits[2] * 16 + digits[3]),
+                     static_cast<std::uint8_t>(digits[4] * 16 + digits[5]), 255};
+            return;
+        }
+    }
+    int index = 0;
+    if (!ParseDecimal(value, 255, index)) {
+        throw UsageError(
+            "--transparent needs a palette index from 0 to 255 or a colour '#RRGGBB', "
+            "not " +
+            Quoted(value));
+    }
+    state.result.imageOptions.transparent = static_cast<std::uint8_t>(index);
+}
+
+void ApplyPaletteCount(ParseState& state, const std::string& value) {
+    int count = 0;
+    if (!ParseDecimal(value, 256, count) || count < 1) {
+        throw UsageError("--palette-count must be from 1 to 256, not " + Quoted(value));
+    }
+    state.result.imageOptions.paletteCount = count;
+}
+
+void ApplyNoPalette(ParseState& state, const std::string&) {
+    state.result.imageOptions.palette = PaletteOutput::NoPalette;
+}
+
+void ApplyPaletteOnly(ParseState& state, const std::string&) {
+    state.result.imageOptions.palette = PaletteOutput::PaletteOnly;
+}
+
+void ApplyDepfile(ParseState& state, const std::string& value) {
+    state.result.depfile = NonEmpty(value, "depfile", "a path");
+}
+
+void ApplyVerbose(ParseState& state, const std::string&) {
+    state.result.imageOptions.verbose = true;
+}
+
+void ApplyQuiet(ParseState& state, const std::string&) {
+    state.result.imageOptions.quiet = true;
+}
+
+void ApplyHelp(ParseState& state, const std::string&) {
+    state.result.request = CommandLine::Request::Help;
+}
+
+void ApplyVersion(ParseState& state, const std::string&) {
+    state.result.request = CommandLine::Request::Version;
+}
+
+constexpr std::array<OptionSpec, 17> kOptions{{
+    {"output", 'o', true, Scope::Run, Group::None, ApplyOutput},
+    {"output-dir", 'd', true, Scope::Run, Group::None, ApplyOutputDirectory},
+    {"name", 'n', true, Scope::Run, Group::None, ApplyName},
+    {"format", 'f', true, Scope::Image, Group::None, ApplyFormat},
+    {"bpp", 0, true, Scope::Image, Group::None, ApplyBitsPerPixel},
+    {"bitmap", 0, false, Scope::Image, Group::Layout, ApplyBitmap},
+    {"tiles", 0, false, Scope::Image, Group::Layout, ApplyTiles},
+    {"sprite", 0, true, Scope::Image, Group::Layout, ApplySprite},
+    {"transparent", 0, true, Scope::Image, Group::None, ApplyTransparent},
+    {"palette-count", 0, true, Scope::Image, Group::None, ApplyPaletteCount},
+    {"no-palette", 0, false, Scope::Image, Group::Palette, ApplyNoPalette},
+    {"palette-only", 0, false, Scope::Image, Group::Palette, ApplyPaletteOnly},
+    {"depfile", 0, true, Scope::Run, Group::None, ApplyDepfile},
+    {"verbose", 'v', false, Scope::Image, Group::None, ApplyVerbose},
+    {"quiet", 'q', false, Scope::Image, Group::None, ApplyQuiet},
+    {"help", 0, false, Scope::Run, Group::None, ApplyHelp},
+    {"version", 0, false, Scope::Run, Group::None, ApplyVersion},
+}};
+
+const OptionSpec* FindLong(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.longName == name) return &spec;
+    }
+    return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    }
+    return nullptr;
+}
+
+// Two options of one group in one source, such as --tiles --sprite 8x8, are
+// a contradiction; the same option twice is not (the later value counts).
+void CheckGroup(const OptionSpec& spec, std::string& chosenBy, std::string_view what) {
+    const std::string name = "--" + std::string(spec.longName);
+    if (!chosenBy.empty() && chosenBy != name) {
+        throw UsageError(chosenBy + " and " + name + " exclude each other: give at most one " +
+                         std::string(what));
+    }
+    chosenBy = name;
+}
+
+void ApplyOption(ParseState& state, const OptionSpec& spec, const std::string& value) {
+    if (state.inOptionFile && spec.scope == Scope::Run) {
+        throw UsageError("--" + std::string(spec.longName) +
+                         " is not allowed in an option file, only on the command line");
+    }
+    if (spec.group == Group::Layout) CheckGroup(spec, state.layoutOption, "layout");
+    if (spec.group == Group::Palette) {
+        CheckGroup(spec, state.paletteOption, "of --no-palette and --palette-only");
+    }
+    spec.apply(state, value);
+}
+
+struct Word {
+    std::string text;
+    std::optional<int> line;
+};
+
+// The one parser behind the command line and option files; stops at --help
+// and --version.
+CommandLine ParseWords(const std::vector<Word>& words, bool inOptionFile) {
+    ParseState state;
+    state.inOptionFile = inOptionFile;
+    bool optionsEnded = false;
+    std::size_t next = 0;
+    while (next < words.size() && state.result.request == CommandLine::Request::Convert) {
+        const Word& word = words[next++];
+        const std::string& text = word.text;
+        try {
+            if (optionsEnded || text.size() < 2 || text[0] != '-') {
+                if (inOptionFile) {
+                    throw UsageError(Quoted(text) +
+                                     " is not an option; an option file holds options only");
+                }
+                state.result.images.push_back(text);
+                continue;
+            }
+            if (text == "--") {
+                if (inOptionFile) throw UsageError("'--' has no place in an option file");
+                optionsEnded = true;
+                continue;
+            }
+            // The value of an option that takes one: attached, else the next word.
+            auto takeNextWord = [&](std::string_view spelled) {
+                if (next >= words.size()) {
+                    throw UsageError("option " + Quoted(spelled) + " needs a value");
+                }
+                return words[next++].text;
+            };
+            if (text[1] == '-') {
+                const std::size_t equals = text.find('=');
+                const std::string name = text.substr(2, equals - 2);
+                const OptionSpec* spec = FindLong(name);
+                if (spec == nullptr) throw UsageError("unknown option " + Quoted("--" + name));
+                if (!spec->takesValue) {
+                    if (equals != std::string::npos) {
+                        throw UsageError("option " + Quoted("--" + name) + " takes no value");
+                    }
+                    ApplyOption(state, *spec, "");
+                } else if (equals != std::string::npos) {
+                    ApplyOption(state, *spec, text.substr(equals + 1));
+                } else {
+                    ApplyOption(state, *spec, takeNextWord(text));
+                }
+                continue;
+            }
+            // Short options: flags may be bundled (-vq); one that takes a value
+            // takes the rest of the word (-obuild/ship) or the next word.
+            for (std::size_t i = 1; i < text.size(); ++i) {
+                const std::string spelled = std::string("-") + text[i];
+                const OptionSpec* spec = FindShort(text[i]);
+                if (spec == nullptr) throw UsageError("unknown option " + Quoted(spelled));
+                if (!spec->takesValue) {
+                    ApplyOption(state, *spec, "");
+                    if (state.result.request != CommandLine::Request::Convert) break;
+                    continue;
+                }
+                ApplyOption(state, *spec,
+                            i + 1 < text.size() ? text.substr(i + 1) : takeNextWord(spelled));
+                break;
+            }
+        } catch (const UsageError& error) {
+            if (error.line()) throw;
+            throw UsageError(error.what(), word.line);
+        }
+    }
+    return std::move(state.result);
+}
+
+std::string Plural(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " was" : " were");
+}
+
+}  // namespace
+
+void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
+    ConversionOptions& conversion = settings.conversion;
+    if (values.format) settings.format = *values.format;
+    if (values.bitsPerPixel) conversion.bitsPerPixel = *values.bitsPerPixel;
+    if (values.layout) conversion.layout = *values.layout;
+    if (values.layout == Layout::Sprite && values.sprite) {
+        conversion.spriteWidth = values.sprite->width;
+        conversion.spriteHeight = values.sprite->height;
+    }
+    if (values.transparent) conversion.transparent = values.transparent;
+    if (values.paletteCount) conversion.paletteCount = values.paletteCount;
+    if (values.palette) {
+        conversion.writePalette = *values.palette != PaletteOutput::NoPalette;
+        conversion.paletteOnly = *values.palette == PaletteOutput::PaletteOnly;
+    }
+    settings.verbose = settings.verbose || values.verbose;
+    settings.quiet = settings.quiet || values.quiet;
+}
+
+std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
+    const ConversionOptions& conversion = settings.conversion;
+    if (conversion.bitsPerPixel == 16 && conversion.layout != Layout::Bitmap) {
+        return std::string("--bpp 16 (direct colour) needs the bitmap layout, not ") +
+               (conversion.layout == Layout::Tiles ? "--tiles" : "--sprite");
+    }
+    if (conversion.bitsPerPixel == 16 && conversion.paletteOnly) {
+        return std::string(
+            "--palette-only and --bpp 16 exclude each other: direct colour has no "
+            "palette");
+    }
+    return std::nullopt;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    std::vector<Word> words;
+    words.reserve(args.size());
+    for (const std::string& arg : args) words.push_back({arg, std::nullopt});
+    CommandLine line = ParseWords(words, false);
+    if (line.request != CommandLine::Request::Convert) return line;
+
+    const std::size_t images = line.images.size();
+    if (images == 0) throw UsageError("no IMAGE given");
+    if (line.outputBase && images != 1) {
+        throw UsageError("--output names the outputs of one IMAGE, but " + Plural(images) +
+                         " given");
+    }
+    if (line.symbol && images != 1) {
+        throw UsageError("--name names the symbols of one IMAGE, but " + Plural(images) + " given");
+    }
+    if (line.outputBase && line.outputDirectory) {
+        throw UsageError(
+            "--output and --output-dir exclude each other: --output gives the whole path");
+    }
+    ImageSettings settings;
+    ApplyOptions(line.imageOptions, settings);
+    if (auto problem = CombinationProblem(settings)) throw UsageError(*problem);
+    return line;
+}
+
+std::vector<OptionFileWord> SplitOptionFileWords(std::string_view text) {
+    // A byte order mark, as some Windows editors write one, is no word.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<OptionFileWord> words;
+    int line = 1;
+    std::size_t i = 0;
+    auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (isBlank(c)) {
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else {
+            OptionFileWord word{"", line};
+            while (i < text.size() && text[i] != '\n' && !isBlank(text[i])) {
+                if (text[i] != '"') {
+                    word.text += text[i++];
+                    continue;
+                }
+                const std::size_t close = text.find_first_of("\"\n", i + 1);
+                if (close == std::string_view::npos || text[close] != '"') {
+                    throw UsageError("a double quote is not closed on its line", line);
+                }
+                word.text.append(text.substr(i + 1, close - i - 1));
+                i = close + 1;
+            }
+            words.push_back(std::move(word));
+        }
+    }
+    return words;
+}
+
+ImageOptionValues ParseOptionFile(std::string_view text) {
+    std::vector<Word> words;
+    for (OptionFileWord& word : SplitOptionFileWords(text)) {
+        words.push_back({std::move(word.text), word.line});
+    }
+    return ParseWords(words, true).imageOptions;
+}
+
+std::vector<std::string> AllLongOptionNames() {
+    std::vector<std::string> names;
+    for (const OptionSpec& spec : kOptions) names.emplace_back(spec.longName);
+    return names;
+}
+
+std::string HelpText() {
+    return R"(Usage: lumi [OPTION]... IMAGE...
+Converts PNG, BMP and PCX images into Game Boy Advance data: bitmaps, 8x8 tiles
+or sprite frames at 4, 8 or 16 bits per pixel, and their 15-bit palette, as C
+(.h + .c), assembler (.h + .s) or raw blocks (.h + .img.bin, .pal.bin).
+
+Outputs:
+  -o, --output BASE       the outputs' path without extension (one IMAGE only;
+                          default: the image's file name without extension)
+  -d, --output-dir DIR    where outputs go by default (created when missing)
+  -n, --name SYMBOL       the symbol base, a C identifier (one IMAGE only;
+                          default: the file name without extension)
+  -f, --format FORMAT     c (default), asm or bin
+      --depfile FILE      also write a Make dependency file, for Make and Ninja
+Data:
+      --bpp N             bits per pixel: 4, 8 (default) or 16 (direct colour,
+                          bitmap layout only)
+      --bitmap            pixels row by row (default layout)
+      --tiles             8x8 tiles, row-major over the image
+      --sprite WxH        object frames of W x H pixels, a GBA object shape
+                          from 8x8 to 64x64, one-dimensional mapping
+      --transparent I     palette index I, or the colour '#RRGGBB', becomes
+                          index 0
+      --palette-count N   how many palette entries to write (1 to 256)
+      --no-palette        write no palette
+      --palette-only      write the palette alone
+Messages:
+  -v, --verbose           print a line for each output written
+  -q, --quiet             print no warnings
+      --help              print this text and exit
+      --version           print the version and exit
+
+Option files: the options in art/ship.lumi apply to art/ship.png before the
+command line's. Words are separated by blanks, "double quotes" keep blanks in a
+value, and # at the start of a word comments out the rest of the line. There,
+--output, --name, --output-dir, --depfile, --help and --version are refused.
+
+Exit status: 0 when every image converted, 1 when any failed, 2 for a usage
+error. The manual: man lumi
+)";
+}
+
+std::string VersionText() {
+    return std::string("lumi ") + LUMI_VERSION + "\n";
+}
+
+}  // namespace lumi::run

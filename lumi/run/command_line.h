@@ -1,0 +1,103 @@
+// lumi's options: parsing the command line and option files (one table of
+// options for both), the rules on how options combine, and the help text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumi/gba/conversion_options.h"
+#include "lumi/run/run_steps.h"
+
+namespace lumi::run {
+
+enum class PaletteOutput { Palette, NoPalette, PaletteOnly };
+
+struct SpriteShape {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const SpriteShape&) const = default;
+};
+
+// What one source of options (the command line or an option file) says about
+// an image; unset fields leave the value from before.
+struct ImageOptionValues {
+    std::optional<OutputFormat> format;
+    std::optional<int> bitsPerPixel;
+    std::optional<Layout> layout;
+    std::optional<SpriteShape> sprite;  // with layout Sprite
+    std::optional<TransparentChoice> transparent;
+    std::optional<int> paletteCount;
+    std::optional<PaletteOutput> palette;
+    bool verbose = false;
+    bool quiet = false;
+};
+
+// Everything decided for one image.
+struct ImageSettings {
+    ConversionOptions conversion;  // symbol filled in by the run
+    OutputFormat format = OutputFormat::C;
+    bool verbose = false;
+    bool quiet = false;
+};
+
+// Lays `values` over `settings`: what `values` sets replaces what was there.
+void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings);
+
+// Why these settings cannot go together, or nothing when they can. Checked
+// on the command line's options alone (a usage error) and again on each
+// image's settings once its option file is applied.
+std::optional<std::string> CombinationProblem(const ImageSettings& settings);
+
+struct CommandLine {
+    enum class Request { Convert, Help, Version };
+    Request request = Request::Convert;
+    std::optional<std::string> outputBase;       // -o
+    std::optional<std::string> outputDirectory;  // -d
+    std::optional<std::string> symbol;           // -n
+    std::optional<std::string> depfile;
+    ImageOptionValues imageOptions;
+    std::vector<std::string> images;
+};
+
+// A wrong option or option value; `line` is set for option files.
+class UsageError : public std::runtime_error {
+  public:
+    explicit UsageError(const std::string& message, std::optional<int> line = std::nullopt)
+        : std::runtime_error(message), line_(line) {}
+    const std::optional<int>& line() const { return line_; }
+
+  private:
+    std::optional<int> line_;
+};
+
+// The arguments after the program name. --help and --version end the
+// parsing where they stand. Throws UsageError.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// An option file's text: options only, no IMAGE; -o, -n, -d and the options
+// about the whole run are refused. Throws UsageError with the line.
+ImageOptionValues ParseOptionFile(std::string_view text);
+
+// One word of an option file and the line it starts on (from 1).
+struct OptionFileWord {
+    std::string text;
+    int line = 0;
+    bool operator==(const OptionFileWord&) const = default;
+};
+
+// Splits an option file into words: blanks separate words, double quotes
+// group blanks into a word, '#' at the start of a word comments out the rest
+// of the line. Throws UsageError for an unterminated quote.
+std::vector<OptionFileWord> SplitOptionFileWords(std::string_view text);
+
+// The long names of all options, for checks that each is documented.
+std::vector<std::string> AllLongOptionNames();
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace lumi::run

@@ -1,0 +1,66 @@
+// lumi: PNG, BMP and PCX images to GBA data. The run is in lumi_run.cpp; this
+// file connects it to the readers, the conversion, the writers and the disk.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "lumi/gba/convert_image.h"
+#include "lumi/readers/image_readers.h"
+#include "lumi/run/disk_files.h"
+#include "lumi/run/lumi_run.h"
+#include "lumi/writers/dependency_file.h"
+#include "lumi/writers/output_files.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
+lumi::run::ConversionSteps BuiltInSteps() {
+    lumi::run::ConversionSteps steps;
+    steps.read = [](std::span<const std::uint8_t> bytes, lumi::Warnings& warnings) {
+        return lumi::ReadImage(bytes, warnings);
+    };
+    steps.convert = [](const lumi::Image& image, const lumi::ConversionOptions& options,
+                       lumi::Warnings& warnings) {
+        return lumi::ConvertImage(image, options, warnings);
+    };
+    steps.write = [](const lumi::ConvertedAsset& asset, const std::string& base,
+                     lumi::run::OutputFormat format) {
+        // The files are named after the base's last part and written beside it.
+        const std::size_t slash = base.find_last_of(kPathSeparators);
+        const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
+        const std::string name = base.substr(directory.size());
+        const lumi::OutputFormat written =
+            format == lumi::run::OutputFormat::C     ? lumi::OutputFormat::C
+            : format == lumi::run::OutputFormat::Asm ? lumi::OutputFormat::Asm
+                                                     : lumi::OutputFormat::Bin;
+        std::vector<lumi::run::OutputFile> files;
+        for (lumi::OutputFile& file :
+             lumi::FormatOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
+            files.push_back(
+                {directory + file.name,
+                 std::vector<std::uint8_t>(file.contents.begin(), file.contents.end())});
+        return files;
+    };
+    steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {
+        std::string text;
+        for (const lumi::run::DepfileRule& rule : rules)
+            text += lumi::FormatDependencyFile(rule.outputs, rule.inputs);
+        return text;
+    };
+    return steps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const lumi::run::ConversionSteps steps = BuiltInSteps();
+    lumi::run::DiskInputFiles inputs;
+    lumi::run::ProvisionalOutputStore outputs;
+    return lumi::run::RunLumi(args, {steps, inputs, outputs, std::cout, std::cerr});
+}

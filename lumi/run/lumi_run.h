@@ -1,0 +1,31 @@
+// The lumi program's run: the command line, then for each image its option
+// file, reading, conversion, writing and the replacement of its outputs, and
+// the exit status. I/O goes through the interfaces in run_steps.h.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "lumi/run/run_steps.h"
+
+namespace lumi::run {
+
+enum ExitStatus {
+    kConverted = 0,  // every image converted, or --help or --version
+    kFailed = 1,     // at least one image (or the dependency file) failed; the others converted
+    kUsage = 2,      // the command line is wrong; nothing was converted
+};
+
+struct RunServices {
+    const ConversionSteps& steps;
+    InputFiles& inputs;
+    OutputStore& outputs;
+    std::ostream& out;  // --help, --version and --verbose lines
+    std::ostream& err;  // usage errors, each image's errors and warnings
+};
+
+// Runs lumi on the arguments after the program name.
+int RunLumi(const std::vector<std::string>& args, RunServices services);
+
+}  // namespace lumi::run

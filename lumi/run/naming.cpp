@@ -1,0 +1,75 @@
+#include "lumi/run/naming.h"
+
+namespace lumi::run {
+
+namespace {
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+bool IsIdentifierByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Where the extension's dot is in `name`, or npos.
+std::size_t ExtensionDot(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == 0 ? std::string_view::npos : dot;
+}
+
+}  // namespace
+
+std::string_view FileNameOf(std::string_view path) {
+    std::size_t start = path.size();
+    while (start > 0 && !IsSeparator(path[start - 1])) --start;
+    return path.substr(start);
+}
+
+std::string_view StemOf(std::string_view path) {
+    const std::string_view name = FileNameOf(path);
+    return name.substr(0, ExtensionDot(name));
+}
+
+std::string OptionFilePathFor(std::string_view imagePath) {
+    const std::string_view name = FileNameOf(imagePath);
+    const std::size_t nameStart = imagePath.size() - name.size();
+    const std::size_t dot = ExtensionDot(name);
+    const std::size_t end = dot == std::string_view::npos ? imagePath.size() : nameStart + dot;
+    return std::string(imagePath.substr(0, end)) + ".lumi";
+}
+
+std::string SymbolFromFileName(std::string_view imagePath) {
+    std::string symbol(StemOf(imagePath));
+    for (char& c : symbol) {
+        if (!IsIdentifierByte(c)) c = '_';
+    }
+    if (symbol.empty() || IsDigit(symbol[0])) symbol.insert(symbol.begin(), '_');
+    return symbol;
+}
+
+bool IsCIdentifier(std::string_view name) {
+    if (name.empty() || IsDigit(name[0])) return false;
+    for (char c : name) {
+        if (!IsIdentifierByte(c)) return false;
+    }
+    return true;
+}
+
+std::string DefaultOutputBase(std::string_view imagePath, std::string_view outputDirectory) {
+    const std::string_view stem = StemOf(imagePath);
+    if (outputDirectory.empty() || outputDirectory == ".") return std::string(stem);
+    std::string base(outputDirectory);
+    if (!IsSeparator(base.back())) base += '/';
+    return base + std::string(stem);
+}
+
+}  // namespace lumi::run

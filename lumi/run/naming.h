@@ -1,0 +1,31 @@
+// How lumi names things it is not told: the outputs' base path, the symbol
+// base and the option file that belongs to an image.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumi::run {
+
+// The last component of `path` (after the last '/', and on Windows also '\\').
+std::string_view FileNameOf(std::string_view path);
+
+// The file name without its extension: "art/ship.png" -> "ship". A leading
+// dot does not start an extension (".png" stays ".png").
+std::string_view StemOf(std::string_view path);
+
+// The option file beside an image: "art/ship.png" -> "art/ship.lumi".
+std::string OptionFilePathFor(std::string_view imagePath);
+
+// The symbol base for an image: its stem with each byte outside
+// [A-Za-z0-9_] replaced by '_', and '_' before a leading digit.
+std::string SymbolFromFileName(std::string_view imagePath);
+
+// Whether `name` can begin C identifiers: [A-Za-z_][A-Za-z0-9_]*.
+bool IsCIdentifier(std::string_view name);
+
+// The outputs' path without extension for an image: its stem inside
+// `outputDirectory` ("" or "." for the current directory, no prefix then).
+std::string DefaultOutputBase(std::string_view imagePath, std::string_view outputDirectory);
+
+}  // namespace lumi::run

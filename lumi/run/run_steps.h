@@ -1,0 +1,98 @@
+// The interfaces the run is written against: the conversion steps (reading an
+// image, converting it, writing the outputs' bytes and the dependency file)
+// and the files it reads and replaces. The program plugs in the real readers,
+// conversion, writers and file replacement; the tests plug in fakes and check
+// the run's own decisions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lumi/asset.h"
+#include "lumi/diagnostics.h"
+#include "lumi/gba/conversion_options.h"
+#include "lumi/image.h"
+
+namespace lumi::run {
+
+// `-f, --format`: which files carry the data.
+enum class OutputFormat { C, Asm, Bin };
+
+// One output file's complete new content.
+struct OutputFile {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+};
+
+// One line of a Make-syntax dependency file: these outputs depend on these inputs.
+struct DepfileRule {
+    std::vector<std::string> outputs;
+    std::vector<std::string> inputs;
+};
+
+struct ConversionSteps {
+    // Decodes a PNG, BMP or PCX file; throws ConversionError.
+    std::function<Image(std::span<const std::uint8_t>, Warnings&)> read;
+    // Turns the decoded picture into GBA data; throws ConversionError.
+    std::function<ConvertedAsset(const Image&, const ConversionOptions&, Warnings&)> convert;
+    // The output files for `base` (the path without extension) in `format`,
+    // with their paths: BASE.h and BASE.c, BASE.s or BASE.img.bin ...
+    std::function<std::vector<OutputFile>(const ConvertedAsset&, const std::string& base,
+                                          OutputFormat format)>
+        write;
+    // The dependency file's text for these rules.
+    std::function<std::string(const std::vector<DepfileRule>&)> writeDepfile;
+};
+
+// A file that could not be read, written or created; `path` is the file the
+// cause concerns, `reason` says why ("Permission denied").
+class FileError : public std::runtime_error {
+  public:
+    FileError(std::string path, const std::string& reason)
+        : std::runtime_error(reason), path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+class InputFiles {
+  public:
+    virtual ~InputFiles() = default;
+    // The whole file; throws FileError.
+    virtual std::vector<std::uint8_t> Read(const std::string& path) = 0;
+    // The whole file, or nothing when there is no file of that name; throws
+    // FileError when one exists but cannot be read.
+    virtual std::optional<std::vector<std::uint8_t>> ReadIfPresent(const std::string& path) = 0;
+};
+
+// New content that is written but not yet in place: Commit puts it under its
+// name in one step; destroying it uncommitted removes it and leaves the old
+// file as it was.
+class PendingOutput {
+  public:
+    virtual ~PendingOutput() = default;
+    virtual void Commit() = 0;  // throws FileError
+};
+
+class OutputStore {
+  public:
+    virtual ~OutputStore() = default;
+    // Whether `path` already holds exactly `bytes`; such a file is left
+    // untouched, time stamp included. A file that cannot be read counts as
+    // different.
+    virtual bool HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
+    // Writes `bytes` beside `path` without touching `path` yet; throws FileError.
+    virtual std::unique_ptr<PendingOutput> Prepare(const std::string& path,
+                                                   std::span<const std::uint8_t> bytes) = 0;
+    // Creates `directory` and its parents where missing; throws FileError.
+    virtual void CreateDirectories(const std::string& directory) = 0;
+};
+
+}  // namespace lumi::run

@@ -1,0 +1,458 @@
+// Damaged, truncated and hostile files: each refused with a message saying
+// what is wrong, none read past its end, and none allowed to claim memory for
+// pixels it cannot hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumi/readers/image_readers.h"
+#include "reader_fixtures.h"
+
+// The largest single allocation made while a probe runs: a hostile header
+// must not make a reader claim memory in proportion to the size it states.
+namespace {
+std::atomic<bool> g_probing{false};
+std::atomic<std::size_t> g_largest{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_probing.load(std::memory_order_relaxed)) {
+        std::size_t seen = g_largest.load(std::memory_order_relaxed);
+        while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// GCC takes the free() below, once inlined, for one that does not match its
+// new expression; here new and delete are replaced as a pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace lumi::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// PNG chunks carry a CRC over their type and data; a patched chunk gets a
+// fresh one so that the reader sees the field and not a checksum error.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void PutBe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// Sets the IHDR's width and height (bytes 16..23) and its CRC.
+Bytes PngOfSize(const char* fixture, std::uint32_t width, std::uint32_t height) {
+    Bytes png = ReadFixture(fixture);
+    PutBe32(png, 16, width);
+    PutBe32(png, 20, height);
+    PutBe32(png, 29, Crc32(png.data() + 12, 17));
+    return png;
+}
+
+Bytes Patched(const char* fixture, const std::function<void(Bytes&)>& patch) {
+    Bytes bytes = ReadFixture(fixture);
+    patch(bytes);
+    return bytes;
+}
+
+Bytes Cut(const char* fixture, std::size_t keep) {
+    Bytes bytes = ReadFixture(fixture);
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+
+Bytes CutEnd(const char* fixture, std::size_t drop) {
+    Bytes bytes = ReadFixture(fixture);
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+}
+
+// The first pixel of the damaged fixtures that uses an entry past their
+// 10-colour palette.
+PixelPosition FirstPastTen() {
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            if (IndexAt(Picture::Colour, x, y) >= 10) return {x, y};
+    return {};
+}
+
+struct Refusal {
+    const char* name;
+    std::function<Bytes()> file;
+    const char* message;  // what the message must contain
+    std::optional<PixelPosition> pixel = std::nullopt;
+    bool png = false;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class Refusals : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, NameWhatIsWrong) {
+    const Refusal& r = GetParam();
+    if (r.png && !CanReadPng()) GTEST_SKIP() << "built without libspng";
+    const Bytes file = r.file();
+    Warnings warnings;
+    g_largest = 0;
+    g_probing = true;
+    try {
+        ReadImage(file, warnings);
+        g_probing = false;
+        FAIL() << "read without complaint";
+    } catch (const ConversionError& e) {
+        g_probing = false;
+        EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
+        EXPECT_EQ(e.pixel(), r.pixel);
+    }
+    // Nothing near the size the headers claim; the fixtures are all small.
+    EXPECT_LT(g_largest.load(), std::size_t{1} << 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Any, Refusals,
+    testing::Values(Refusal{"empty", [] { return Bytes{}; }, "not a PNG, BMP or PCX image"},
+                    Refusal{"gif", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}; },
+                            "not a PNG, BMP or PCX image"},
+                    Refusal{"one_byte_of_pcx", [] { return Bytes{0x0A}; },
+                            "not a PNG, BMP or PCX image"},
+                    Refusal{"png_signature_damaged",
+                            [] { return Patched("rgb8.png", [](Bytes& b) { b[7] = 0; }); },
+                            "not a PNG, BMP or PCX image"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Png, Refusals,
+    testing::Values(
+        Refusal{"signature_only", [] { return Cut("rgb8.png", 8); }, "PNG file is truncated",
+                std::nullopt, true},
+        Refusal{"width_0", [] { return PngOfSize("rgb8.png", 0, 7); }, "PNG file is damaged",
+                std::nullopt, true},
+        Refusal{"over_2_30_pixels", [] { return PngOfSize("rgb8.png", 40000, 40000); },
+                "PNG image of 40000 x 40000 pixels is larger than the 2^30 pixels", std::nullopt,
+                true},
+        Refusal{"too_wide_for_the_limits", [] { return PngOfSize("rgb8.png", 0x7FFFFFFF, 1); },
+                "larger than the 2^30 pixels", std::nullopt, true},
+        Refusal{"size_beyond_its_data", [] { return PngOfSize("rgb8.png", 30000, 30000); },
+                "too short for 30000 x 30000 pixels", std::nullopt, true},
+        Refusal{"wide_row_beyond_its_data", [] { return PngOfSize("palette8.png", 1 << 30, 1); },
+                "too short for 1073741824 x 1 pixels", std::nullopt, true},
+        Refusal{"index_past_the_palette", [] { return ReadFixture("bad_index.png"); },
+                "PNG pixel uses palette index 10 but the palette has only 10 colours",
+                FirstPastTen(), true},
+        Refusal{"metadata_bomb", [] { return ReadFixture("metadata_bomb.png"); },
+                "PNG file's metadata (text or colour profile chunks) inflates to more than the 32 "
+                "MiB lumi keeps",
+                std::nullopt, true},
+        Refusal{"header_crc", [] { return Patched("rgb8.png", [](Bytes& b) { b[29] ^= 1; }); },
+                "PNG file is damaged", std::nullopt, true},
+        Refusal{"image_data_crc",
+                [] { return Patched("rgb8.png", [](Bytes& b) { b[45] ^= 0xFF; }); },
+                "PNG file is damaged", std::nullopt, true},
+        Refusal{"cut_in_image_data", [] { return CutEnd("rgb8.png", 40); }, "PNG file is",
+                std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmp, Refusals,
+    testing::Values(
+        Refusal{"file_header_only", [] { return Cut("bmp8.bmp", 14); },
+                "BMP file of 14 bytes is shorter than its headers"},
+        Refusal{"cut_in_info_header", [] { return Cut("bmp8.bmp", 30); },
+                "BMP file of 30 bytes is shorter than its 40-byte info header"},
+        Refusal{"os2_v2_header",
+                [] { return Patched("bmp8.bmp", [](Bytes& b) { PutLe32(b, 14, 64); }); },
+                "BMP info header of 64 bytes is not one lumi reads"},
+        Refusal{"two_planes",
+                [] { return Patched("bmp8.bmp", [](Bytes& b) { PutLe16(b, 26, 2); }); },
+                "BMP plane count 2 is not 1"},
+        Refusal{"two_bits", [] { return Patched("bmp8.bmp", [](Bytes& b) { PutLe16(b, 28, 2); }); },
+                "BMP with 2 bits per pixel is not supported"},
+        Refusal{"jpeg_inside",
+                [] { return Patched("bmp24.bmp", [](Bytes& b) { PutLe32(b, 30, 4); }); },
+                "BMP compression 4 is not supported"},
+        Refusal{"rle8_of_4_bits",
+                [] { return Patched("bmp4.bmp", [](Bytes& b) { PutLe32(b, 30, 1); }); },
+                "BMP compression RLE8 does not go with 4 bits per pixel"},
+        Refusal{"width_0", [] { return Patched("bmp24.bmp", [](Bytes& b) { PutLe32(b, 18, 0); }); },
+                "BMP image of 0 x 7 pixels has no pixels"},
+        Refusal{"height_0",
+                [] { return Patched("bmp24.bmp", [](Bytes& b) { PutLe32(b, 22, 0); }); },
+                "BMP image of 21 x 0 pixels has no pixels"},
+        Refusal{"width_negative",
+                [] { return Patched("bmp24.bmp", [](Bytes& b) { PutLe32(b, 18, 0xFFFFFFF0); }); },
+                "BMP width -16 is negative"},
+        Refusal{"height_most_negative",
+                [] { return Patched("bmp24.bmp", [](Bytes& b) { PutLe32(b, 22, 0x80000000); }); },
+                "BMP height -2147483648 is out of range"},
+        Refusal{"over_2_30_pixels",
+                [] {
+                    return Patched("bmp24.bmp", [](Bytes& b) {
+                        PutLe32(b, 18, 40000);
+                        PutLe32(b, 22, 40000);
+                    });
+                },
+                "BMP image of 40000 x 40000 pixels is larger than the 2^30 pixels"},
+        Refusal{"size_beyond_its_rows",
+                [] {
+                    return Patched("bmp24.bmp", [](Bytes& b) {
+                        PutLe32(b, 18, 30000);
+                        PutLe32(b, 22, 30000);
+                    });
+                },
+                "BMP pixel data is truncated: 30000 rows of 90000 bytes need 2700000000 bytes"},
+        Refusal{"last_row_cut", [] { return CutEnd("bmp24.bmp", 1); },
+                "BMP pixel data is truncated: 7 rows of 64 bytes need 448 bytes from offset 54, "
+                "the file has 447"},
+        Refusal{"offset_past_the_end",
+                [] { return Patched("bmp24.bmp", [](Bytes& b) { PutLe32(b, 10, 100000); }); },
+                "BMP pixel data offset 100000 lies past the end of the 502-byte file"},
+        Refusal{"offset_in_the_headers",
+                [] { return Patched("bmp24.bmp", [](Bytes& b) { PutLe32(b, 10, 20); }); },
+                "BMP pixel data offset 20 lies inside its headers"},
+        Refusal{"more_colours_than_bits",
+                [] { return Patched("bmp4.bmp", [](Bytes& b) { PutLe32(b, 46, 17); }); },
+                "BMP palette of 17 colours is more than the 16 that 4 bits per pixel can use"},
+        Refusal{"palette_past_the_end", [] { return Cut("bmp8.bmp", 200); },
+                "BMP palette of 256 colours runs past the end of the file"},
+        Refusal{"index_past_the_palette", [] { return ReadFixture("bad_index.bmp"); },
+                "BMP pixel uses palette index 10 but the palette has only 10 colours",
+                FirstPastTen()},
+        Refusal{"rle_index_past_the_palette", [] { return ReadFixture("bad_index_rle8.bmp"); },
+                "BMP pixel uses palette index 10 but the palette has only 10 colours",
+                FirstPastTen()},
+        Refusal{"rle_size_beyond_its_data",
+                [] {
+                    return Patched("bmp8_rle8.bmp", [](Bytes& b) {
+                        PutLe32(b, 18, 30000);
+                        PutLe32(b, 22, 30000);
+                    });
+                },
+                "BMP RLE data of"},
+        Refusal{"rle_cut", [] { return CutEnd("bmp8_rle8.bmp", 20); },
+                "BMP RLE data ends after 6 of 7 rows without an end-of-bitmap code"},
+        Refusal{"mask_of_two_runs",
+                [] { return Patched("bmp16_565.bmp", [](Bytes& b) { PutLe32(b, 54, 0xF00F); }); },
+                "BMP red bit field mask is not one run of bits"},
+        Refusal{"mask_wider_than_the_pixel",
+                [] { return Patched("bmp16_565.bmp", [](Bytes& b) { PutLe32(b, 58, 0x1F0000); }); },
+                "BMP green bit field mask 0x001F0000 does not fit pixels of 16 bits"},
+        Refusal{"masks_cut", [] { return Cut("bmp16_565.bmp", 60); },
+                "BMP file of 60 bytes ends inside its bit field masks"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Pcx, Refusals,
+    testing::Values(
+        Refusal{"header_cut", [] { return Cut("pcx8.pcx", 100); },
+                "PCX file of 100 bytes is shorter than its 128-byte header"},
+        Refusal{"uncoded", [] { return Patched("pcx8.pcx", [](Bytes& b) { b[2] = 0; }); },
+                "PCX encoding 0 is not the run-length coding"},
+        Refusal{"two_bits", [] { return Patched("pcx4.pcx", [](Bytes& b) { b[3] = 2; }); },
+                "PCX with 2 bits per pixel in 1 planes is not supported"},
+        Refusal{"rgba_planes", [] { return Patched("pcx24.pcx", [](Bytes& b) { b[65] = 4; }); },
+                "PCX with 8 bits per pixel in 4 planes is not supported"},
+        Refusal{"empty_window",
+                [] { return Patched("pcx24.pcx", [](Bytes& b) { PutLe16(b, 4, 30); }); },
+                "PCX window 30..20 x 0..6 is empty"},
+        Refusal{"too_few_bytes_per_line",
+                [] { return Patched("pcx24.pcx", [](Bytes& b) { PutLe16(b, 66, 20); }); },
+                "PCX bytes per line 20 is too few for 21 pixels of 8 bits (they need 21)"},
+        Refusal{"over_2_30_pixels",
+                [] {
+                    return Patched("pcx8.pcx", [](Bytes& b) {
+                        PutLe16(b, 8, 65535);
+                        PutLe16(b, 10, 65535);
+                        PutLe16(b, 66, 65535);
+                    });
+                },
+                "PCX image of 65536 x 65536 pixels is larger than the 2^30 pixels"},
+        Refusal{"size_beyond_its_data",
+                [] { return Patched("pcx24.pcx", [](Bytes& b) { PutLe16(b, 10, 60000); }); },
+                "too short for 21 x 60001 pixels"},
+        Refusal{"no_palette_block", [] { return CutEnd("pcx8.pcx", 769); },
+                "PCX 256-colour palette is missing"},
+        Refusal{"data_cut", [] { return CutEnd("pcx24.pcx", 30); }, "PCX pixel data ends in line"},
+        Refusal{"window_offset_beyond_its_data",
+                [] {
+                    return Patched("pcx8_window.pcx", [](Bytes& b) {
+                        PutLe16(b, 4, 0);
+                        PutLe16(b, 8, 60000);
+                        PutLe16(b, 66, 60002);
+                    });
+                },
+                "too short for 60001 x 7 pixels"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every prefix of every small fixture: refused with a ConversionError, or (a
+// cut that only loses bytes the picture does not need) read to the same
+// image. Nothing else: no crash, no other exception, no read past the end
+// (the sanitizer build watches that).
+class Truncations : public testing::TestWithParam<const char*> {};
+
+TEST_P(Truncations, RefuseOrReadTheSame) {
+    const Bytes full = ReadFixture(GetParam());
+    if (DetectImageFormat(full) == ImageFormat::Png && !CanReadPng())
+        GTEST_SKIP() << "built without libspng";
+    Warnings warnings;
+    const Image whole = ReadImage(full, warnings);
+    for (std::size_t size = 0; size < full.size(); ++size) {
+        const std::span<const std::uint8_t> prefix(full.data(), size);
+        try {
+            const Image part = ReadImage(prefix, warnings);
+            EXPECT_EQ(part.width, whole.width) << size;
+            EXPECT_EQ(part.height, whole.height) << size;
+            EXPECT_EQ(part.indices, whole.indices) << size;
+            EXPECT_EQ(part.palette, whole.palette) << size;
+            EXPECT_EQ(part.pixels, whole.pixels) << size;
+        } catch (const ConversionError& e) {
+            EXPECT_STRNE(e.what(), "") << size;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Truncations,
+                         testing::Values("palette1_interlaced.png", "palette4.png", "palette8.png",
+                                         "grey16.png", "rgb8_interlaced.png", "rgb_alpha16.png",
+                                         "palette4_trns.png", "bmp1_core.bmp", "bmp4_rle4.bmp",
+                                         "bmp8_rle8.bmp", "bmp8_v5.bmp", "bmp16_565.bmp",
+                                         "bmp24_top_down.bmp", "bmp32_v5_alpha.bmp", "pcx1.pcx",
+                                         "pcx4.pcx", "pcx1x4.pcx", "pcx8_window.pcx",
+                                         "pcx24_padded.pcx"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// Uncompressed files and those with a final palette are refused at every cut:
+// all their bytes are needed.
+TEST(Truncations, UncompressedBmpAndPcxNeedEveryByte) {
+    for (const char* name : {"bmp24.bmp", "bmp8_used16.bmp", "pcx8.pcx"}) {
+        const Bytes full = ReadFixture(name);
+        Warnings warnings;
+        for (std::size_t size = 0; size < full.size(); ++size)
+            EXPECT_THROW(ReadImage({full.data(), size}, warnings), ConversionError)
+                << name << " cut to " << size;
+    }
+}
+
+// RLE data may skip pixels; they take index 0 and the reader says so once.
+TEST(BmpRle, SkippedPixelsTakeIndexZeroWithAWarning) {
+    // A 4 x 3 RLE8 picture, bottom-up: row 2 (stored first) is a run of 4 of
+    // index 1 and an end of line; a delta code skips the first two pixels of
+    // row 1 and a run writes the other two with index 2; the end-of-bitmap
+    // code leaves row 0 unset.
+    const Bytes data = {4, 1, 0, 0, 0, 2, 2, 0, 2, 2, 0, 1};
+    Bytes file(14 + 40 + 2 * 4, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
+    PutLe32(file, 14, 40);
+    PutLe32(file, 18, 4);
+    PutLe32(file, 22, 3);
+    PutLe16(file, 26, 1);
+    PutLe16(file, 28, 8);
+    PutLe32(file, 30, 1);
+    PutLe32(file, 46, 3);
+    file.resize(file.size() + 4, 0);  // third palette entry
+    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
+    file[14 + 40 + 4 + 2] = 255;  // entry 1 is red
+    file.insert(file.end(), data.begin(), data.end());
+    Warnings warnings;
+    const Image image = ReadBmp(file, warnings);
+    EXPECT_EQ(image.indices, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 2, 2, 1, 1, 1, 1}));
+    EXPECT_EQ(image.palette.at(1), (Rgba{255, 0, 0, 255}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].message,
+              "BMP RLE data leaves some pixels unset; they take palette index 0");
+}
+
+// Version 3 headers with four masks after them (compression 6) carry alpha.
+TEST(BmpBitFields, AlphaMasksAfterAVersion3Header) {
+    Bytes file(14 + 40 + 16, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
+    PutLe32(file, 14, 40);
+    PutLe32(file, 18, 2);
+    PutLe32(file, 22, 1);
+    PutLe16(file, 26, 1);
+    PutLe16(file, 28, 16);
+    PutLe32(file, 30, 6);
+    // 4-4-4-4: alpha in the top nibble, then red, green, blue.
+    PutLe32(file, 54, 0x0F00);
+    PutLe32(file, 58, 0x00F0);
+    PutLe32(file, 62, 0x000F);
+    PutLe32(file, 66, 0xF000);
+    for (std::uint8_t b : {0x5A, 0xF3, 0x00, 0x0F}) file.push_back(b);
+    Warnings warnings;
+    const Image image = ReadBmp(file, warnings);
+    ASSERT_EQ(image.pixels.size(), 2u);
+    EXPECT_EQ(image.pixels[0], (Rgba{0x33, 0x55, 0xAA, 0xFF}));
+    EXPECT_EQ(image.pixels[1], (Rgba{0xFF, 0x00, 0x00, 0x00}));
+}
+
+// A channel without mask bits reads as 0 (and a file may leave any out).
+TEST(BmpBitFields, ChannelsWithoutMaskAreZero) {
+    Bytes file = ReadFixture("bmp16_565.bmp");
+    PutLe32(file, 54 + 4, 0);  // no green
+    Warnings warnings;
+    const Image image = ReadBmp(file, warnings);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const Rgba drawn = kColours[IndexAt(Picture::Colour, x, y)];
+            const Rgba got = image.pixels.at(std::size_t{y} * kWidth + x);
+            ASSERT_EQ(got.green, 0);
+            ASSERT_EQ(got.red >> 3, drawn.red >> 3);
+            ASSERT_EQ(got.blue >> 3, drawn.blue >> 3);
+        }
+}
+
+// A monochrome PCX with an empty colour map means black and white; one with
+// a map keeps it.
+TEST(PcxMono, EmptyMapMeansBlackAndWhite) {
+    Bytes file = ReadFixture("pcx1.pcx");
+    std::fill(file.begin() + 16, file.begin() + 22, std::uint8_t{0});
+    Warnings warnings;
+    EXPECT_EQ(ReadPcx(file, warnings).palette, (std::vector<Rgba>{{0, 0, 0}, {255, 255, 255}}));
+    file[16] = 10;
+    file[19] = 20;
+    EXPECT_EQ(ReadPcx(file, warnings).palette, (std::vector<Rgba>{{10, 0, 0}, {20, 0, 0}}));
+}
+
+TEST(DetectImageFormat, ByContentAlone) {
+    EXPECT_EQ(DetectImageFormat(ReadFixture("rgb8.png")), ImageFormat::Png);
+    EXPECT_EQ(DetectImageFormat(ReadFixture("bmp8.bmp")), ImageFormat::Bmp);
+    EXPECT_EQ(DetectImageFormat(ReadFixture("pcx8.pcx")), ImageFormat::Pcx);
+    EXPECT_EQ(DetectImageFormat(Bytes{0x0A, 1, 1}), ImageFormat::Unknown);  // no such version
+    EXPECT_EQ(DetectImageFormat(Bytes{'B'}), ImageFormat::Unknown);
+    EXPECT_EQ(DetectImageFormat(Bytes{0x89, 'P', 'N', 'G'}), ImageFormat::Unknown);
+}
+
+}  // namespace
+}  // namespace lumi::test

@@ -1,0 +1,55 @@
+// One line naming every setting that differs from the defaults, so a table
+// row can state the whole outcome of a set of options and any setting that
+// changes by mistake shows up too.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "lumi/run/command_line.h"
+
+namespace lumi::run::testing {
+
+inline std::string Hex(const Rgba& colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+    return text;
+}
+
+inline std::string Describe(const ImageSettings& settings) {
+    const ImageSettings defaults;
+    const ConversionOptions& c = settings.conversion;
+    std::string text;
+    auto add = [&](const std::string& item) { text += (text.empty() ? "" : " ") + item; };
+    if (!c.symbol.empty()) add("symbol=" + c.symbol);
+    if (settings.format == OutputFormat::Asm) add("format=asm");
+    if (settings.format == OutputFormat::Bin) add("format=bin");
+    if (c.bitsPerPixel != defaults.conversion.bitsPerPixel) {
+        add("bpp=" + std::to_string(c.bitsPerPixel));
+    }
+    if (c.layout == Layout::Tiles) add("tiles");
+    if (c.layout == Layout::Sprite) {
+        add("sprite=" + std::to_string(c.spriteWidth) + "x" + std::to_string(c.spriteHeight));
+    }
+    if (c.transparent) {
+        if (const auto* index = std::get_if<std::uint8_t>(&*c.transparent)) {
+            add("transparent=" + std::to_string(*index));
+        } else {
+            add("transparent=" + Hex(std::get<Rgba>(*c.transparent)));
+        }
+    }
+    if (c.paletteCount) add("palette-count=" + std::to_string(*c.paletteCount));
+    if (!c.writePalette) add("no-palette");
+    if (c.paletteOnly) add("palette-only");
+    if (settings.verbose) add("verbose");
+    if (settings.quiet) add("quiet");
+    return text;
+}
+
+inline std::string Describe(const ImageOptionValues& values) {
+    ImageSettings settings;
+    ApplyOptions(values, settings);
+    return Describe(settings);
+}
+
+}  // namespace lumi::run::testing

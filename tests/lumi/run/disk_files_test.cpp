@@ -1,0 +1,239 @@
+// The files on disk: reading inputs, the provisional replacement of outputs,
+// and the run over real files with fake conversion steps.
+#include "lumi/run/disk_files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "lumi/run/lumi_run.h"
+
+namespace lumi::run {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+class DiskFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("lumi_run_" + std::string(test->name()) + "_" +
+                                            std::to_string(std::random_device{}()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void Put(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+
+    std::string Get(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The names in the directory, to show that no temporary file stays.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    DiskInputFiles inputs_;
+    ProvisionalOutputStore store_;
+};
+
+TEST_F(DiskFiles, ReadsWholeFilesAndTellsWhyNot) {
+    std::string big(300000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    Put("big.png", big);
+    Put("empty.png", "");
+    EXPECT_EQ(inputs_.Read(Path("big.png")), Bytes(big));
+    EXPECT_TRUE(inputs_.Read(Path("empty.png")).empty());
+    EXPECT_EQ(inputs_.ReadIfPresent(Path("big.png")), Bytes(big));
+    EXPECT_EQ(inputs_.ReadIfPresent(Path("missing.lumi")), std::nullopt);
+
+    try {
+        inputs_.Read(Path("missing.png"));
+        ADD_FAILURE() << "read a missing file";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), Path("missing.png"));
+        EXPECT_STREQ(error.what(), "cannot read: No such file or directory");
+    }
+    fs::create_directory(Path("folder.png"));
+    for (const bool ifPresent : {false, true}) {
+        try {
+            if (ifPresent) {
+                inputs_.ReadIfPresent(Path("folder.png"));
+            } else {
+                inputs_.Read(Path("folder.png"));
+            }
+            ADD_FAILURE() << "read a directory";
+        } catch (const FileError& error) {
+            EXPECT_STREQ(error.what(), "cannot read: it is a directory");
+        }
+    }
+}
+
+TEST_F(DiskFiles, ComparesContentExactly) {
+    Put("ship.h", "abc");
+    Put("empty.h", "");
+    EXPECT_TRUE(store_.HoldsExactly(Path("ship.h"), Bytes("abc")));
+    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), Bytes("abd")));
+    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), Bytes("ab")));
+    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), Bytes("abcd")));
+    EXPECT_TRUE(store_.HoldsExactly(Path("empty.h"), {}));
+    EXPECT_FALSE(store_.HoldsExactly(Path("missing.h"), {}));
+    fs::create_directory(Path("folder.h"));
+    EXPECT_FALSE(store_.HoldsExactly(Path("folder.h"), {}));
+
+    // Beyond one read buffer, a difference in the last byte counts.
+    std::string big(200000, 'x');
+    Put("big.h", big);
+    EXPECT_TRUE(store_.HoldsExactly(Path("big.h"), Bytes(big)));
+    big.back() = 'y';
+    EXPECT_FALSE(store_.HoldsExactly(Path("big.h"), Bytes(big)));
+}
+
+TEST_F(DiskFiles, ReplacesOnlyOnCommit) {
+    Put("ship.h", "old");
+    {
+        auto pending = store_.Prepare(Path("ship.h"), Bytes("new content"));
+        EXPECT_EQ(Get("ship.h"), "old");
+        pending->Commit();
+    }
+    EXPECT_EQ(Get("ship.h"), "new content");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
+
+    // Dropped uncommitted: the old file stays and the new content goes.
+    store_.Prepare(Path("ship.h"), Bytes("abandoned")).reset();
+    store_.Prepare(Path("fresh.h"), Bytes("abandoned")).reset();
+    EXPECT_EQ(Get("ship.h"), "new content");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
+}
+
+TEST_F(DiskFiles, FailuresNameTheFileAndTheCause) {
+    try {
+        store_.Prepare(Path("no/such/dir/ship.h"), Bytes("x"));
+        ADD_FAILURE() << "wrote into a missing directory";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), Path("no/such/dir/ship.h"));
+        EXPECT_STREQ(error.what(), "cannot write: No such file or directory");
+    }
+    // A directory where the output should go cannot be replaced.
+    fs::create_directory(Path("ship.h"));
+    fs::create_directory(Path("ship.h/inside"));
+    auto pending = store_.Prepare(Path("ship.h"), Bytes("x"));
+    try {
+        pending->Commit();
+        ADD_FAILURE() << "replaced a directory";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), Path("ship.h"));
+        EXPECT_EQ(std::string(error.what()).rfind("cannot replace: ", 0), 0u) << error.what();
+    }
+    pending.reset();
+    EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
+
+    store_.CreateDirectories(Path("a/b/c"));
+    store_.CreateDirectories(Path("a/b/c"));
+    EXPECT_TRUE(fs::is_directory(Path("a/b/c")));
+    Put("file", "");
+    try {
+        store_.CreateDirectories(Path("file"));
+        ADD_FAILURE() << "a file taken for a directory";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), Path("file"));
+        EXPECT_EQ(std::string(error.what()).rfind("cannot create the directory: ", 0), 0u)
+            << error.what();
+    }
+}
+
+// The run on real files: outputs appear, unchanged ones keep their time
+// stamp, and a failing image keeps its old outputs.
+TEST_F(DiskFiles, RunOverRealFiles) {
+    ConversionSteps steps;
+    steps.read = [](std::span<const std::uint8_t> bytes, Warnings&) {
+        if (bytes.empty()) throw ConversionError("not a PNG, BMP or PCX image");
+        Image image;
+        image.width = static_cast<std::uint32_t>(bytes.size());
+        image.height = 1;
+        image.indices.assign(bytes.begin(), bytes.end());
+        return image;
+    };
+    steps.convert = [](const Image& image, const ConversionOptions& options, Warnings&) {
+        ConvertedAsset asset;
+        asset.defines.push_back({options.symbol + "Width", image.width});
+        return asset;
+    };
+    steps.write = [](const ConvertedAsset& asset, const std::string& base, OutputFormat) {
+        const std::string text = "#define " + asset.defines[0].name + " " +
+                                 std::to_string(asset.defines[0].value) + "\n";
+        return std::vector<OutputFile>{{base + ".h", Bytes(text)}, {base + ".c", Bytes("data")}};
+    };
+    steps.writeDepfile = [](const std::vector<DepfileRule>&) { return std::string("deps\n"); };
+    auto run = [&](const std::vector<std::string>& args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = RunLumi(args, {steps, inputs_, store_, out, err});
+        return std::make_pair(status, err.str());
+    };
+
+    Put("ship.png", "12345");
+    Put("ship.lumi", "--tiles");
+    const std::string gen = Path("gen/gfx");
+    EXPECT_EQ(run({"-d", gen, "--depfile", Path("gen/gfx/ship.d"), Path("ship.png")}),
+              std::make_pair(0, std::string()));
+    EXPECT_EQ(Get("gen/gfx/ship.h"), "#define shipWidth 5\n");
+    EXPECT_EQ(Get("gen/gfx/ship.c"), "data");
+    EXPECT_EQ(Get("gen/gfx/ship.d"), "deps\n");
+
+    // Time stamps a day old, as the file system stores them (its resolution
+    // may be coarser than the clock's).
+    const char* outputs[] = {"gen/gfx/ship.h", "gen/gfx/ship.c", "gen/gfx/ship.d"};
+    std::vector<fs::file_time_type> stamps;
+    for (const char* name : outputs) {
+        fs::last_write_time(Path(name), fs::file_time_type::clock::now() - std::chrono::hours(24));
+        stamps.push_back(fs::last_write_time(Path(name)));
+    }
+    Put("ship.png", "54321");  // touched, but the same size: the same outputs
+    EXPECT_EQ(run({"-d", gen, "--depfile", Path("gen/gfx/ship.d"), Path("ship.png")}).first, 0);
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        EXPECT_EQ(fs::last_write_time(Path(outputs[i])), stamps[i]) << outputs[i];
+    }
+
+    Put("ship.png", "");
+    const auto [status, err] = run({"-d", gen, Path("ship.png")});
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "lumi: " + Path("ship.png") + ": not a PNG, BMP or PCX image\n");
+    EXPECT_EQ(Get("gen/gfx/ship.h"), "#define shipWidth 5\n");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"gen", "ship.lumi", "ship.png"}));
+    std::vector<std::string> generated;
+    for (const auto& entry : fs::directory_iterator(Path("gen/gfx"))) {
+        generated.push_back(entry.path().filename().string());
+    }
+    std::sort(generated.begin(), generated.end());
+    EXPECT_EQ(generated, (std::vector<std::string>{"ship.c", "ship.d", "ship.h"}));
+}
+
+}  // namespace
+}  // namespace lumi::run

@@ -1,0 +1,602 @@
+// The run's decisions, with fakes standing for the readers, the conversion,
+// the writers and the disk: exit statuses, messages, which outputs change,
+// and which options reach the conversion.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "describe_settings.h"
+#include "lumi/run/command_line.h"
+#include "lumi/run/lumi_run.h"
+
+namespace lumi::run {
+namespace {
+
+using testing::Describe;
+using Args = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+std::string Text(std::span<const std::uint8_t> bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+class FakeInputs : public InputFiles {
+  public:
+    Files files;
+    std::set<std::string> unreadable;
+    std::vector<std::string> reads;
+
+    std::vector<std::uint8_t> Read(const std::string& path) override {
+        reads.push_back(path);
+        if (unreadable.count(path)) throw FileError(path, "cannot open: Permission denied");
+        const auto found = files.find(path);
+        if (found == files.end()) throw FileError(path, "cannot open: No such file or directory");
+        return Bytes(found->second);
+    }
+    std::optional<std::vector<std::uint8_t>> ReadIfPresent(const std::string& path) override {
+        if (!files.count(path) && !unreadable.count(path)) return std::nullopt;
+        return Read(path);
+    }
+};
+
+class FakeStore : public OutputStore {
+  public:
+    Files files;
+    std::set<std::string> failPrepare;
+    std::set<std::string> failCommit;
+    std::string failDirectory;
+    std::vector<std::string> log;
+
+    class Pending : public PendingOutput {
+      public:
+        Pending(FakeStore& store, std::string path, std::string text)
+            : store_(store), path_(std::move(path)), text_(std::move(text)) {}
+        ~Pending() override {
+            if (!committed_) store_.log.push_back("discard " + path_);
+        }
+        void Commit() override {
+            if (store_.failCommit.count(path_)) {
+                throw FileError(path_, "cannot replace: Permission denied");
+            }
+            store_.files[path_] = text_;
+            store_.log.push_back("commit " + path_);
+            committed_ = true;
+        }
+
+      private:
+        FakeStore& store_;
+        std::string path_;
+        std::string text_;
+        bool committed_ = false;
+    };
+
+    bool HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) override {
+        const auto found = files.find(path);
+        return found != files.end() && found->second == Text(bytes);
+    }
+    std::unique_ptr<PendingOutput> Prepare(const std::string& path,
+                                           std::span<const std::uint8_t> bytes) override {
+        log.push_back("prepare " + path);
+        if (failPrepare.count(path)) throw FileError(path, "cannot write: No space left on device");
+        return std::make_unique<Pending>(*this, path, Text(bytes));
+    }
+    void CreateDirectories(const std::string& directory) override {
+        log.push_back("mkdir " + directory);
+        if (directory == failDirectory) {
+            throw FileError(directory, "cannot create the directory: File exists");
+        }
+    }
+};
+
+// The fake reader takes the file's text as the picture's indices; words in
+// it make the steps fail or warn the way real images would.
+class RunFlow : public ::testing::Test {
+  protected:
+    struct Result {
+        int status;
+        std::string out;
+        std::string err;
+    };
+
+    RunFlow() {
+        steps_.read = [](std::span<const std::uint8_t> bytes, Warnings& warnings) {
+            const std::string text = Text(bytes);
+            if (text.find("broken") != std::string::npos) {
+                throw ConversionError("not a PNG, BMP or PCX image");
+            }
+            if (text.find("translucent") != std::string::npos) {
+                throw ConversionError("alpha 128 is neither opaque nor transparent",
+                                      PixelPosition{3, 4});
+            }
+            if (text.find("warn") != std::string::npos) {
+                warnings.push_back({"#fefefe and #ffffff share the 15-bit colour 0x7fff", {}});
+            }
+            if (text.find("pixelwarn") != std::string::npos) {
+                warnings.push_back({"a warning about one pixel", PixelPosition{1, 2}});
+            }
+            Image image;
+            image.width = static_cast<std::uint32_t>(text.size());
+            image.height = 1;
+            image.hasPalette = true;
+            image.indices.assign(bytes.begin(), bytes.end());
+            return image;
+        };
+        steps_.convert = [this](const Image& image, const ConversionOptions& options, Warnings&) {
+            converted_.push_back(options);
+            if (Text(image.indices).find("oddsize") != std::string::npos) {
+                throw ConversionError("the width 12 is not a multiple of 8");
+            }
+            ConvertedAsset asset;
+            asset.defines.push_back({options.symbol + "Width", image.width});
+            asset.blocks.push_back(
+                {options.symbol + "Bitmap", "img", ElementType::Word, image.indices});
+            return asset;
+        };
+        steps_.write = [this](const ConvertedAsset& asset, const std::string& base,
+                              OutputFormat format) {
+            formats_.push_back(format);
+            const std::string header = "#define " + asset.defines[0].name + " " +
+                                       std::to_string(asset.defines[0].value) + "\n";
+            const std::string data = Text(asset.blocks[0].bytes);
+            std::vector<OutputFile> files{{base + ".h", Bytes(header)}};
+            if (format == OutputFormat::C) files.push_back({base + ".c", Bytes(data)});
+            if (format == OutputFormat::Asm) files.push_back({base + ".s", Bytes(data)});
+            if (format == OutputFormat::Bin) {
+                files.push_back({base + ".img.bin", Bytes(data)});
+                files.push_back({base + ".pal.bin", Bytes("palette")});
+            }
+            return files;
+        };
+        steps_.writeDepfile = [](const std::vector<DepfileRule>& rules) {
+            std::string text;
+            for (const DepfileRule& rule : rules) {
+                for (const std::string& output : rule.outputs) text += output + " ";
+                text += ":";
+                for (const std::string& input : rule.inputs) text += " " + input;
+                text += "\n";
+            }
+            return text;
+        };
+    }
+
+    Result Run(const Args& args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = RunLumi(args, {steps_, inputs_, store_, out, err});
+        return {status, out.str(), err.str()};
+    }
+
+    // The outputs whose content the run changed or created.
+    std::set<std::string> Changed(const Files& before) const {
+        std::set<std::string> changed;
+        for (const auto& [path, text] : store_.files) {
+            const auto old = before.find(path);
+            if (old == before.end() || old->second != text) changed.insert(path);
+        }
+        return changed;
+    }
+
+    ConversionSteps steps_;
+    FakeInputs inputs_;
+    FakeStore store_;
+    std::vector<ConversionOptions> converted_;
+    std::vector<OutputFormat> formats_;
+};
+
+// What goes wrong on the fake disk.
+struct Faults {
+    std::set<std::string> unreadable;
+    std::set<std::string> failPrepare;
+    std::set<std::string> failCommit;
+    std::string failDirectory;
+};
+
+struct FlowCase {
+    std::string name;
+    Files inputs;
+    Files existing;
+    Args args;
+    int status;
+    std::string err;
+    std::set<std::string> changed;
+    std::string out = "";
+    Faults faults = {};
+};
+
+TEST_F(RunFlow, StatusesMessagesAndTheOutputsWritten) {
+    const std::string hint = "\nTry 'lumi --help' for more information.\n";
+    const FlowCase cases[] = {
+        {"one image", {{"ship.png", "ship"}}, {}, {"ship.png"}, 0, "", {"ship.c", "ship.h"}},
+        {"verbose lists each output",
+         {{"ship.png", "ship"}},
+         {},
+         {"-v", "ship.png"},
+         0,
+         "",
+         {"ship.c", "ship.h"},
+         "lumi: wrote ship.h\nlumi: wrote ship.c\n"},
+        {"an image that cannot be read",
+         {},
+         {},
+         {"ship.png"},
+         1,
+         "lumi: ship.png: cannot open: No such file or directory\n",
+         {}},
+        {"not an image keeps the old outputs",
+         {{"ship.png", "broken"}},
+         {{"ship.h", "old"}, {"ship.c", "old"}},
+         {"ship.png"},
+         1,
+         "lumi: ship.png: not a PNG, BMP or PCX image\n",
+         {}},
+        {"an error caused by a pixel names it",
+         {{"art/ship.png", "translucent"}},
+         {},
+         {"art/ship.png"},
+         1,
+         "lumi: art/ship.png:3,4: alpha 128 is neither opaque nor transparent\n",
+         {}},
+        {"a conversion error",
+         {{"ship.png", "oddsize"}},
+         {},
+         {"--tiles", "ship.png"},
+         1,
+         "lumi: ship.png: the width 12 is not a multiple of 8\n",
+         {}},
+        {"warnings, with and without a pixel",
+         {{"ship.png", "warn pixelwarn"}},
+         {},
+         {"ship.png"},
+         0,
+         "lumi: ship.png: warning: #fefefe and #ffffff share the 15-bit colour 0x7fff\n"
+         "lumi: ship.png:1,2: warning: a warning about one pixel\n",
+         {"ship.c", "ship.h"}},
+        {"quiet drops the warnings",
+         {{"ship.png", "warn pixelwarn"}},
+         {},
+         {"-q", "ship.png"},
+         0,
+         "",
+         {"ship.c", "ship.h"}},
+        {"warnings come before the error that ends the image",
+         {{"ship.png", "warn oddsize"}},
+         {},
+         {"ship.png"},
+         1,
+         "lumi: ship.png: warning: #fefefe and #ffffff share the 15-bit colour 0x7fff\n"
+         "lumi: ship.png: the width 12 is not a multiple of 8\n",
+         {}},
+        {"quiet keeps errors",
+         {{"ship.png", "warn oddsize"}},
+         {},
+         {"-q", "ship.png"},
+         1,
+         "lumi: ship.png: the width 12 is not a multiple of 8\n",
+         {}},
+        {"the other images convert when one fails",
+         {{"a.png", "a"}, {"b.png", "broken"}, {"c.png", "c"}},
+         {{"b.h", "old"}, {"b.c", "old"}},
+         {"a.png", "b.png", "c.png"},
+         1,
+         "lumi: b.png: not a PNG, BMP or PCX image\n",
+         {"a.c", "a.h", "c.c", "c.h"}},
+        {"each failure is reported in the order of the images",
+         {{"b.png", "translucent"}},
+         {},
+         {"a.png", "b.png"},
+         1,
+         "lumi: a.png: cannot open: No such file or directory\n"
+         "lumi: b.png:3,4: alpha 128 is neither opaque nor transparent\n",
+         {}},
+        {"output directory",
+         {{"art/ship.png", "ship"}, {"art/boss.png", "boss"}},
+         {},
+         {"-d", "build/gfx", "art/ship.png", "art/boss.png"},
+         0,
+         "",
+         {"build/gfx/boss.c", "build/gfx/boss.h", "build/gfx/ship.c", "build/gfx/ship.h"}},
+        {"output base",
+         {{"art/ship.png", "ship"}},
+         {},
+         {"-o", "gfx/hero", "art/ship.png"},
+         0,
+         "",
+         {"gfx/hero.c", "gfx/hero.h"}},
+        {"assembler output",
+         {{"ship.png", "ship"}},
+         {},
+         {"-f", "asm", "ship.png"},
+         0,
+         "",
+         {"ship.h", "ship.s"}},
+        {"binary output",
+         {{"ship.png", "ship"}},
+         {},
+         {"--format=bin", "ship.png"},
+         0,
+         "",
+         {"ship.h", "ship.img.bin", "ship.pal.bin"}},
+        {"usage error", {{"ship.png", "ship"}}, {}, {}, 2, "lumi: no IMAGE given" + hint, {}},
+        {"a usage error anywhere converts nothing",
+         {{"a.png", "a"}, {"b.png", "b"}},
+         {},
+         {"a.png", "b.png", "--bpp", "3"},
+         2,
+         "lumi: --bpp must be 4, 8 or 16, not '3'" + hint,
+         {}},
+        {"two images that would write the same outputs",
+         {{"a/ship.png", "a"}, {"b/ship.png", "b"}},
+         {},
+         {"a/ship.png", "b/ship.png"},
+         2,
+         "lumi: a/ship.png and b/ship.png would both write ship.*; convert them in separate "
+         "runs or rename one" +
+             hint,
+         {}},
+        {"two images of one name in different formats",
+         {{"ship.png", "a"}},
+         {},
+         {"-d", "out", "ship.png", "x.png", "ship.bmp"},
+         2,
+         "lumi: ship.png and ship.bmp would both write out/ship.*; convert them in separate "
+         "runs or rename one" +
+             hint,
+         {}},
+        {"an option file's error fails its image only",
+         {{"ship.png", "ship"}, {"ship.lumi", "--tiles\n-n hero\n"}, {"ok.png", "ok"}},
+         {{"ship.h", "old"}},
+         {"ship.png", "ok.png"},
+         1,
+         "lumi: ship.lumi:2: --name is not allowed in an option file, only on the command line\n",
+         {"ok.c", "ok.h"}},
+        {"an option file whose options do not go with the command line's",
+         {{"art/ship.png", "ship"}, {"art/ship.lumi", "--tiles"}},
+         {},
+         {"--bpp", "16", "art/ship.png"},
+         1,
+         "lumi: art/ship.png: --bpp 16 (direct colour) needs the bitmap layout, not --tiles "
+         "(with the options in art/ship.lumi)\n",
+         {}},
+        {"an option file that cannot be read",
+         {{"ship.png", "ship"}},
+         {},
+         {"ship.png"},
+         1,
+         "lumi: ship.lumi: cannot open: Permission denied\n",
+         {},
+         "",
+         {{"ship.lumi"}, {}, {}, ""}},
+        {"an option file's quiet is its image's",
+         {{"a.png", "warn"}, {"a.lumi", "-q"}, {"b.png", "warn"}},
+         {},
+         {"a.png", "b.png"},
+         0,
+         "lumi: b.png: warning: #fefefe and #ffffff share the 15-bit colour 0x7fff\n",
+         {"a.c", "a.h", "b.c", "b.h"}},
+        {"an option file's verbose is its image's",
+         {{"a.png", "a"}, {"b.png", "b"}, {"b.lumi", "--verbose # list them"}},
+         {},
+         {"a.png", "b.png"},
+         0,
+         "",
+         {"a.c", "a.h", "b.c", "b.h"},
+         "lumi: wrote b.h\nlumi: wrote b.c\n"},
+        {"an image named like an option file is not its own option file",
+         {{"ship.lumi", "ship"}},
+         {},
+         {"ship.lumi"},
+         0,
+         "",
+         {"ship.c", "ship.h"}},
+        {"an output directory that cannot be created converts nothing",
+         {{"ship.png", "ship"}},
+         {},
+         {"-d", "build", "ship.png"},
+         1,
+         "lumi: build: cannot create the directory: File exists\n",
+         {},
+         "",
+         {{}, {}, {}, "build"}},
+        {"an output that cannot be written keeps all the image's old outputs",
+         {{"ship.png", "ship"}},
+         {{"ship.h", "old"}, {"ship.c", "old"}},
+         {"ship.png"},
+         1,
+         "lumi: ship.c: cannot write: No space left on device\n",
+         {},
+         "",
+         {{}, {"ship.c"}, {}, ""}},
+        {"an output that cannot be replaced",
+         {{"ship.png", "ship"}, {"ok.png", "ok"}},
+         {},
+         {"ship.png", "ok.png"},
+         1,
+         "lumi: ship.h: cannot replace: Permission denied\n",
+         {"ok.c", "ok.h"},
+         "",
+         {{}, {}, {"ship.h"}, ""}},
+    };
+    for (const FlowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputs_ = FakeInputs{};
+        inputs_.files = c.inputs;
+        inputs_.unreadable = c.faults.unreadable;
+        store_ = FakeStore{};
+        store_.files = c.existing;
+        store_.failPrepare = c.faults.failPrepare;
+        store_.failCommit = c.faults.failCommit;
+        store_.failDirectory = c.faults.failDirectory;
+
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(Changed(c.existing), c.changed);
+        if (c.status == 2) {
+            EXPECT_TRUE(inputs_.reads.empty());
+        }
+    }
+}
+
+TEST_F(RunFlow, AllOutputsAreWrittenBeforeAnyIsPutInPlace) {
+    inputs_.files = {{"ship.png", "ship"}};
+    ASSERT_EQ(Run({"-f", "bin", "ship.png"}).status, 0);
+    EXPECT_EQ(store_.log, (std::vector<std::string>{"prepare ship.h", "prepare ship.img.bin",
+                                                    "prepare ship.pal.bin", "commit ship.h",
+                                                    "commit ship.img.bin", "commit ship.pal.bin"}));
+
+    // When one cannot be written, those already written are thrown away.
+    store_ = FakeStore{};
+    store_.failPrepare = {"ship.pal.bin"};
+    ASSERT_EQ(Run({"-f", "bin", "ship.png"}).status, 1);
+    EXPECT_EQ(store_.log, (std::vector<std::string>{"prepare ship.h", "prepare ship.img.bin",
+                                                    "prepare ship.pal.bin", "discard ship.h",
+                                                    "discard ship.img.bin"}));
+    EXPECT_TRUE(store_.files.empty());
+}
+
+TEST_F(RunFlow, OutputsThatHoldTheirContentAreLeftUntouched) {
+    inputs_.files = {{"ship.png", "ship"}, {"boss.png", "boss"}};
+    ASSERT_EQ(Run({"ship.png", "boss.png"}).status, 0);
+    const Files first = store_.files;
+    // The boss changes; the ship does not.
+    inputs_.files["boss.png"] = "boss, redrawn";
+    store_.log.clear();
+    const Result result = Run({"-v", "ship.png", "boss.png"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "lumi: kept ship.h (unchanged)\nlumi: kept ship.c (unchanged)\n"
+              "lumi: wrote boss.h\nlumi: wrote boss.c\n");
+    EXPECT_EQ(store_.log, (std::vector<std::string>{"prepare boss.h", "prepare boss.c",
+                                                    "commit boss.h", "commit boss.c"}));
+    EXPECT_EQ(Changed(first), (std::set<std::string>{"boss.c", "boss.h"}));
+}
+
+TEST_F(RunFlow, TheOutputDirectoryIsCreatedBeforeAnyImageIsRead) {
+    inputs_.files = {{"ship.png", "ship"}};
+    ASSERT_EQ(Run({"--output-dir=out/gfx", "ship.png"}).status, 0);
+    ASSERT_FALSE(store_.log.empty());
+    EXPECT_EQ(store_.log.front(), "mkdir out/gfx");
+    // Without -d nothing is created.
+    store_ = FakeStore{};
+    ASSERT_EQ(Run({"ship.png"}).status, 0);
+    EXPECT_EQ(store_.log.front(), "prepare ship.h");
+}
+
+TEST_F(RunFlow, HelpAndVersionGoToStandardOutputAndConvertNothing) {
+    inputs_.files = {{"ship.png", "ship"}};
+    Result result = Run({"--help", "ship.png"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, HelpText());
+    EXPECT_EQ(result.err, "");
+    result = Run({"ship.png", "--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, VersionText());
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(inputs_.reads.empty());
+    EXPECT_TRUE(store_.files.empty());
+}
+
+TEST_F(RunFlow, OptionFilesApplyBeforeTheCommandLine) {
+    const struct {
+        std::optional<std::string> optionFile;
+        Args options;
+        std::string received;
+    } cases[] = {
+        {std::nullopt, {}, "symbol=ship"},
+        {"", {}, "symbol=ship"},
+        {"--bpp 4", {}, "symbol=ship bpp=4"},
+        {"--bpp 4", {"--bpp", "8"}, "symbol=ship"},
+        {"--bpp=16", {}, "symbol=ship bpp=16"},
+        {"--tiles", {"--sprite", "16x16"}, "symbol=ship sprite=16x16"},
+        {"--sprite 32x32", {"--bitmap"}, "symbol=ship"},
+        {"--sprite 32x32", {"--bpp", "4"}, "symbol=ship bpp=4 sprite=32x32"},
+        {"--no-palette", {"--palette-only"}, "symbol=ship palette-only"},
+        {"--palette-only", {"--no-palette"}, "symbol=ship no-palette"},
+        {"-f bin --transparent 3", {"-f", "asm"}, "symbol=ship format=asm transparent=3"},
+        {"--transparent \"#FF0000\" --palette-count 16",
+         {"--transparent", "0"},
+         "symbol=ship transparent=0 palette-count=16"},
+        {"--transparent=#FF0000", {}, "symbol=ship transparent=#ff0000"},
+        {"--tiles --bpp 4", {"-n", "hero"}, "symbol=hero bpp=4 tiles"},
+        {"# all in comments --tiles\n", {}, "symbol=ship"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.optionFile.value_or("(no option file)"));
+        inputs_ = FakeInputs{};
+        inputs_.files = {{"art/ship.png", "ship"}};
+        if (c.optionFile) inputs_.files["art/ship.lumi"] = *c.optionFile;
+        converted_.clear();
+        formats_.clear();
+        Args args = c.options;
+        args.push_back("art/ship.png");
+        const Result result = Run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(converted_.size(), 1u);
+        ASSERT_EQ(formats_.size(), 1u);
+        EXPECT_EQ(Describe(ImageSettings{converted_[0], formats_[0]}), c.received);
+    }
+}
+
+TEST_F(RunFlow, EachImageHasItsOwnOptionFileAndSymbol) {
+    inputs_.files = {{"art/ship.png", "ship"},
+                     {"art/ship.lumi", "--tiles --bpp 4"},
+                     {"art/1up-icon.bmp", "icon"},
+                     {"more/boss.pcx", "boss"},
+                     {"more/boss.lumi", "--sprite 64x64"}};
+    ASSERT_EQ(Run({"-f", "asm", "art/ship.png", "art/1up-icon.bmp", "more/boss.pcx"}).status, 0);
+    ASSERT_EQ(converted_.size(), 3u);
+    EXPECT_EQ(Describe(ImageSettings{converted_[0], formats_[0]}),
+              "symbol=ship format=asm bpp=4 tiles");
+    EXPECT_EQ(Describe(ImageSettings{converted_[1], formats_[1]}), "symbol=_1up_icon format=asm");
+    EXPECT_EQ(Describe(ImageSettings{converted_[2], formats_[2]}),
+              "symbol=boss format=asm sprite=64x64");
+}
+
+TEST_F(RunFlow, DependencyFileNamesEachImagesOutputsAndInputs) {
+    inputs_.files = {
+        {"art/ship.png", "ship"}, {"art/ship.lumi", "-f asm"}, {"art/boss.png", "boss"}};
+    Result result = Run({"-d", "gen", "--depfile", "gen/gfx.d", "art/ship.png", "art/boss.png"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(store_.files["gen/gfx.d"],
+              "gen/ship.h gen/ship.s : art/ship.png art/ship.lumi\n"
+              "gen/boss.h gen/boss.c : art/boss.png\n");
+
+    // Unchanged, it stays untouched; with -v it has its line too.
+    store_.log.clear();
+    result = Run({"-v", "-d", "gen", "--depfile", "gen/gfx.d", "art/ship.png", "art/boss.png"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "lumi: kept gen/ship.h (unchanged)\nlumi: kept gen/ship.s (unchanged)\n"
+              "lumi: kept gen/boss.h (unchanged)\nlumi: kept gen/boss.c (unchanged)\n"
+              "lumi: kept gen/gfx.d (unchanged)\n");
+    EXPECT_EQ(store_.log, std::vector<std::string>{"mkdir gen"});
+
+    // A failed run keeps the old dependency file.
+    inputs_.files["art/boss.png"] = "broken";
+    inputs_.files["art/ship.png"] = "ship, redrawn";
+    result = Run({"-d", "gen", "--depfile", "gen/gfx.d", "art/ship.png", "art/boss.png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(store_.files["gen/ship.s"], "ship, redrawn");
+    EXPECT_EQ(store_.files["gen/gfx.d"],
+              "gen/ship.h gen/ship.s : art/ship.png art/ship.lumi\n"
+              "gen/boss.h gen/boss.c : art/boss.png\n");
+
+    // A dependency file that cannot be written fails the run.
+    inputs_.files["art/boss.png"] = "boss";
+    store_.failPrepare = {"gen/gfx.d"};
+    result = Run({"-d", "gen", "--depfile", "gen/gfx.d", "art/boss.png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "lumi: gen/gfx.d: cannot write: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace lumi::run
