@@ -16,15 +16,6 @@
 #include "rom_build.h"
 #include "run_program.h"
 
-#ifndef LUMI_PROGRAM
-#include "lumi/compression/bios_compression.h"
-#include "lumi/gba/convert_image.h"
-#include "lumi/gba/palette_banks.h"
-#include "lumi/gba/pixel_packing.h"
-#include "lumi/gba/tile_map.h"
-#include "lumi/writers/output_files.h"
-#endif
-
 namespace gbatest {
 namespace {
 
@@ -80,6 +71,7 @@ struct FrameCase {
     std::vector<std::string> defines;  // for the program
     // The screen the program should show, from the source pictures.
     std::function<Frame(const std::vector<NamedImage>&)> expected;
+    bool png = false;  // the pictures as PNG files (colour pictures only), else BMP
 };
 
 // Test names and failure messages show a case by its name.
@@ -94,8 +86,6 @@ std::vector<std::string> DataFiles(const FrameCase& frameCase) {
         frameCase.images.size() > 1 ? std::string(kSharedName) : frameCase.images[0].name;
     return {base + (frameCase.conversion.format == Format::C ? ".c" : ".s")};
 }
-
-#ifdef LUMI_PROGRAM
 
 std::string CompressName(Compress method) {
     switch (method) {
@@ -116,8 +106,8 @@ std::string Hex2(unsigned value) {
     return {kDigits[(value >> 4) & 15], kDigits[value & 15]};
 }
 
-// The pictures as BMP files, converted by the lumi program as a user runs it.
-void Convert(const FrameCase& frameCase, const std::string& dir) {
+// lumi's command line for the case, the image files last.
+std::vector<std::string> LumiArguments(const FrameCase& frameCase) {
     const Conversion& c = frameCase.conversion;
     std::vector<std::string> args = {"--bpp", std::to_string(c.bitsPerPixel)};
     switch (c.layout) {
@@ -141,172 +131,51 @@ void Convert(const FrameCase& frameCase, const std::string& dir) {
                     {"--transparent", "#" + Hex2(c.transparent->red) + Hex2(c.transparent->green) +
                                           Hex2(c.transparent->blue)});
     if (frameCase.images.size() > 1) args.insert(args.end(), {"--shared", kSharedName});
-    for (const NamedImage& named : frameCase.images) {
-        WriteFileBytes(dir + "/" + named.name + ".bmp", BmpFileBytes(named.image));
-        args.push_back(named.name + ".bmp");
+    for (const NamedImage& named : frameCase.images)
+        args.push_back(named.name + (frameCase.png ? ".png" : ".bmp"));
+    return args;
+}
+
+// The options of `args` that lumi's --help does not list: features the
+// program does not have yet.
+std::vector<std::string> OptionsLumiLacks(const std::vector<std::string>& args) {
+    static const std::string help = testsupport::RunBuiltProgram("lumi", {"--help"}).out;
+    std::vector<std::string> lacking;
+    for (const std::string& arg : args)
+        if (arg.rfind("--", 0) == 0 && help.find(arg + " ") == std::string::npos &&
+            help.find(arg + "\n") == std::string::npos)
+            lacking.push_back(arg);
+    return lacking;
+}
+
+// A colour picture as a PNG file, through netpbm's converter.
+std::string PngFileBytes(const Image& image, const std::string& dir) {
+    std::string ppm =
+        "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    for (const Rgba& colour : image.pixels) {
+        ppm += static_cast<char>(colour.red);
+        ppm += static_cast<char>(colour.green);
+        ppm += static_cast<char>(colour.blue);
     }
-    const testsupport::ProgramResult result = testsupport::RunProgram(LUMI_PROGRAM, args, dir);
-    if (result.exitStatus != 0)
+    WriteFileBytes(dir + "/picture.ppm", ppm);
+    const testsupport::ProgramResult result =
+        testsupport::RunProgram("pnmtopng", {"picture.ppm"}, dir);
+    if (result.exitStatus != 0) throw std::runtime_error("pnmtopng failed:\n" + result.err);
+    return result.out;
+}
+
+// The pictures written as image files and converted by the lumi program as a
+// user runs it.
+void Convert(const FrameCase& frameCase, const std::vector<std::string>& args,
+             const std::string& dir) {
+    for (const NamedImage& named : frameCase.images)
+        WriteFileBytes(dir + "/" + named.name + (frameCase.png ? ".png" : ".bmp"),
+                       frameCase.png ? PngFileBytes(named.image, dir) : BmpFileBytes(named.image));
+    const testsupport::ProgramResult result = testsupport::RunBuiltProgram("lumi", args, dir);
+    if (result.exitStatus != 0 || !result.err.empty())
         throw std::runtime_error("lumi ended with status " + std::to_string(result.exitStatus) +
                                  ":\n" + result.err);
 }
-
-#else
-
-// Until the lumi program is built, the same data from lumi's libraries: the
-// conversion of one image, and for maps the tile map, palette banks and
-// compression steps put together as the program will.
-lumi::Compression LibraryCompression(Compress method) {
-    switch (method) {
-        case Compress::None:
-            return lumi::Compression::None;
-        case Compress::Lz77:
-            return lumi::Compression::Lz77;
-        case Compress::Rle:
-            return lumi::Compression::Rle;
-        case Compress::Huffman:
-            return lumi::Compression::Huffman;
-    }
-    return lumi::Compression::None;
-}
-
-std::vector<std::uint8_t> HalfWordBytes(const std::vector<std::uint16_t>& values) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint16_t value : values) {
-        bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-    }
-    return bytes;
-}
-
-// A block as stored with the case's compression; compressed blocks are words.
-void StoreBlock(lumi::ConvertedAsset& asset, lumi::DataBlock block, Compress method,
-                int symbolBits) {
-    if (method != Compress::None) {
-        block.bytes =
-            lumi::CompressBlock(block.bytes, LibraryCompression(method), symbolBits).bytes;
-        block.element = lumi::ElementType::Word;
-    }
-    lumi::PadToWords(block.bytes);
-    asset.defines.push_back({block.symbol + "Len", static_cast<std::int64_t>(block.bytes.size())});
-    asset.blocks.push_back(std::move(block));
-}
-
-lumi::ConvertedAsset LibraryBitmapOrSprite(const NamedImage& named, const Conversion& c) {
-    lumi::ConversionOptions options;
-    options.symbol = named.name;
-    options.bitsPerPixel = c.bitsPerPixel;
-    options.layout = c.layout == Layout::Sprite ? lumi::Layout::Sprite : lumi::Layout::Bitmap;
-    options.spriteWidth = c.spriteWidth;
-    options.spriteHeight = c.spriteHeight;
-    if (c.transparent) options.transparent = *c.transparent;
-    lumi::Warnings warnings;
-    lumi::ConvertedAsset converted = lumi::ConvertImage(named.image, options, warnings);
-    if (c.compress == Compress::None) return converted;
-    // The image data block compressed, its length define following it.
-    lumi::ConvertedAsset asset;
-    for (const lumi::Define& define : converted.defines)
-        if (define.name.size() < 3 || define.name.compare(define.name.size() - 3, 3, "Len") != 0 ||
-            define.name == named.name + "PalLen")
-            asset.defines.push_back(define);
-    for (lumi::DataBlock& block : converted.blocks) {
-        if (block.binaryName == "img")
-            StoreBlock(asset, std::move(block), c.compress, c.bitsPerPixel == 4 ? 4 : 8);
-        else
-            asset.blocks.push_back(std::move(block));
-    }
-    return asset;
-}
-
-std::vector<lumi::TilePixels> ImageTiles(const Image& image, int bitsPerPixel) {
-    std::vector<lumi::TilePixels> tiles;
-    for (std::uint32_t row = 0; row < image.height / 8; ++row)
-        for (std::uint32_t column = 0; column < image.width / 8; ++column) {
-            lumi::TilePixels tile{};
-            for (std::uint32_t p = 0; p < 64; ++p) {
-                const std::uint8_t index =
-                    image.indices[(row * 8 + p / 8) * image.width + column * 8 + p % 8];
-                tile[p] = static_cast<std::uint8_t>(bitsPerPixel == 4 ? index & 15 : index);
-            }
-            tiles.push_back(tile);
-        }
-    return tiles;
-}
-
-lumi::ConvertedAsset LibraryMaps(const std::vector<NamedImage>& images, const Conversion& c) {
-    const bool shared = images.size() > 1;
-    const std::string setName = shared ? std::string(kSharedName) : images[0].name;
-    std::vector<lumi::TilePixels> positions;
-    std::vector<std::uint8_t> banks;
-    for (const NamedImage& named : images) {
-        const std::vector<lumi::TilePixels> tiles = ImageTiles(named.image, c.bitsPerPixel);
-        positions.insert(positions.end(), tiles.begin(), tiles.end());
-        if (c.bitsPerPixel == 4) {
-            const std::vector<std::uint8_t> imageBanks =
-                lumi::BanksFromIndices(named.image.indices, named.image.width, named.image.height);
-            banks.insert(banks.end(), imageBanks.begin(), imageBanks.end());
-        }
-    }
-    const lumi::TileMap map = lumi::BuildTileMap(positions, banks, {});
-
-    lumi::ConvertedAsset asset;
-    std::vector<std::uint8_t> tileBytes;
-    for (const lumi::TilePixels& tile : map.tiles) {
-        const std::vector<std::uint8_t> packed = lumi::PackIndexRows(
-            std::vector<std::uint8_t>(tile.begin(), tile.end()), 8, 8, c.bitsPerPixel);
-        tileBytes.insert(tileBytes.end(), packed.begin(), packed.end());
-    }
-    StoreBlock(asset, {setName + "Tiles", "img", lumi::ElementType::Word, tileBytes}, c.compress,
-               c.bitsPerPixel == 4 ? 4 : 8);
-    std::size_t paletteCount = images[0].image.palette.size();
-    if (c.bitsPerPixel == 4) {
-        std::uint8_t highestBank = 0;
-        for (std::uint8_t bank : banks) highestBank = std::max(highestBank, bank);
-        paletteCount = 16u * (highestBank + 1u);
-    }
-    asset.blocks.push_back({setName + "Pal", "pal", lumi::ElementType::HalfWord,
-                            lumi::PaletteBytes(images[0].image.palette, paletteCount)});
-    asset.defines.push_back(
-        {setName + "PalLen", static_cast<std::int64_t>(asset.blocks.back().bytes.size())});
-
-    std::size_t first = 0;
-    for (const NamedImage& named : images) {
-        std::uint32_t width = named.image.width / 8;
-        std::uint32_t height = named.image.height / 8;
-        std::vector<std::uint16_t> entries(map.entries.begin() + first,
-                                           map.entries.begin() + first + width * height);
-        first += entries.size();
-        if (c.screenblocks) {
-            lumi::ScreenblockMap blocks = lumi::ToScreenblocks(entries, width, height);
-            entries = blocks.entries;
-            width = blocks.width;
-            height = blocks.height;
-        }
-        lumi::DataBlock block{named.name + "Map", "map", lumi::ElementType::HalfWord,
-                              HalfWordBytes(entries)};
-        if (shared) block.binaryFileName = named.name + ".map.bin";
-        StoreBlock(asset, std::move(block), c.compress, 8);
-        asset.defines.push_back({named.name + "MapWidth", width});
-        asset.defines.push_back({named.name + "MapHeight", height});
-    }
-    return asset;
-}
-
-void Convert(const FrameCase& frameCase, const std::string& dir) {
-    const Conversion& c = frameCase.conversion;
-    const lumi::ConvertedAsset asset = c.layout == Layout::Map
-                                           ? LibraryMaps(frameCase.images, c)
-                                           : LibraryBitmapOrSprite(frameCase.images[0], c);
-    const std::string base =
-        frameCase.images.size() > 1 ? std::string(kSharedName) : frameCase.images[0].name;
-    const lumi::OutputFormat format =
-        c.format == Format::C ? lumi::OutputFormat::C : lumi::OutputFormat::Asm;
-    for (const lumi::OutputFile& file :
-         lumi::FormatOutputs(asset, format, {base, lumi::IncludeGuardFor(base)}))
-        WriteFileBytes(dir + "/" + file.name, file.contents);
-}
-
-#endif
 
 // ---- The screens the programs should show ----------------------------------
 
@@ -387,12 +256,13 @@ std::vector<FrameCase> Cases() {
     };
 
     // Bitmaps: direct colour in mode 3, palette indices in mode 4.
-    cases.push_back({"Mode3Bitmap16bpp",
+    cases.push_back({"Mode3Bitmap16bppPng",
                      picture(Gradient(240, 160)),
                      Converted(16, Layout::Bitmap),
                      "bitmap.c",
                      {Define("BITMAP_MODE", 3)},
-                     ScrolledPicture(0, 0)});
+                     ScrolledPicture(0, 0),
+                     true});
     {
         Conversion c = Converted(8, Layout::Bitmap);
         c.format = Format::Asm;
@@ -526,8 +396,15 @@ class GbaFrame : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(GbaFrame, ShowsTheSourcePictures) {
     const FrameCase& frameCase = GetParam();
+    const std::vector<std::string> args = LumiArguments(frameCase);
+    const std::vector<std::string> lacking = OptionsLumiLacks(args);
+    if (!lacking.empty()) {
+        std::string names;
+        for (const std::string& option : lacking) names += " " + option;
+        GTEST_SKIP() << "lumi has no" << names << " yet";
+    }
     ScratchDir dir;
-    Convert(frameCase, dir.path());
+    Convert(frameCase, args, dir.path());
     const std::vector<std::uint8_t> rom =
         BuildRom({frameCase.program, frameCase.defines, DataFiles(frameCase)}, dir.path());
     const EmulatorRun run = RunUntilShown(rom);

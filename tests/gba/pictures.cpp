@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "lumi/gba/tile_map.h"
-
 namespace gbatest {
 namespace {
 
@@ -17,6 +15,19 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0) {
     h *= 0x297A2D39u;
     h ^= h >> 15;
     return h;
+}
+
+// An 8x8 tile's values, row by row.
+using Tile = std::array<std::uint8_t, 64>;
+
+Tile Mirrored(const Tile& tile, bool horizontal, bool vertical) {
+    Tile mirrored{};
+    for (std::uint32_t p = 0; p < 64; ++p) {
+        const std::uint32_t x = horizontal ? 7 - p % 8 : p % 8;
+        const std::uint32_t y = vertical ? 7 - p / 8 : p / 8;
+        mirrored[p] = tile[y * 8 + x];
+    }
+    return mirrored;
 }
 
 lumi::Rgba Opaque(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
@@ -77,7 +88,7 @@ lumi::Image TiledScene(std::uint32_t columns, std::uint32_t rows, int bitsPerPix
                        std::uint32_t seed) {
     const std::uint32_t valueRange = bitsPerPixel == 4 ? 16 : 256;
     constexpr std::uint32_t kMotifs = 16;
-    std::array<lumi::TilePixels, kMotifs> motifs{};
+    std::array<Tile, kMotifs> motifs{};
     for (std::uint32_t m = 0; m < kMotifs; ++m)
         for (std::uint32_t p = 0; p < 64; ++p) {
             const std::uint32_t h = Mix(m, p, valueRange);
@@ -98,8 +109,7 @@ lumi::Image TiledScene(std::uint32_t columns, std::uint32_t rows, int bitsPerPix
     for (std::uint32_t row = 0; row < rows; ++row)
         for (std::uint32_t column = 0; column < columns; ++column) {
             const std::uint32_t h = Mix(seed, column, row);
-            const lumi::TilePixels tile =
-                lumi::Mirrored(motifs[h % kMotifs], (h >> 8) & 1, (h >> 9) & 1);
+            const Tile tile = Mirrored(motifs[h % kMotifs], (h >> 8) & 1, (h >> 9) & 1);
             const std::uint32_t bank = bitsPerPixel == 4 ? (h >> 12) % banks : 0;
             for (std::uint32_t p = 0; p < 64; ++p) {
                 const std::uint32_t x = column * 8 + p % 8;
