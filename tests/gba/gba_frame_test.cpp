@@ -28,7 +28,7 @@ enum class Layout { Bitmap, Sprite, Map };
 enum class Compress { None, Lz77, Rle, Huffman };
 enum class Format { C, Asm };
 
-// What a case asks of lumi, spelled once for both ways of converting.
+// What a case asks of lumi; LumiArguments spells it as options.
 struct Conversion {
     int bitsPerPixel = 8;
     Layout layout = Layout::Bitmap;
