@@ -2,7 +2,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <sstream>
 
 #include "big_picture.h"
 #include "header_writer.h"
@@ -30,13 +29,15 @@ void Convert(benchmark::State& state, bool tiled) {
             {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
         converters::ImageRecord image;
         converters::PaletteTable palette;
-        std::ostringstream console;
-        converters::DecodePcxImage(input, image, palette, console);
-        std::unique_ptr<std::uint8_t[]> tiles;
-        if (tiled) tiles = converters::ReorderIntoTiles(image, console);
+        converters::DecodePcxImage(input, image, palette);
         CountingSink sink;
-        converters::WriteImageHeader(sink, "ig", image.width, image.height,
-                                     tiled ? tiles.get() : image.pixels.get(), palette);
+        if (tiled) {
+            const auto tiles = converters::StartTileOrder(image);
+            converters::WriteImageHeader(sink, "ig", image.width, image.height, *tiles, palette);
+        } else {
+            converters::WriteImageHeader(sink, "ig", image.width, image.height, image.pixels.get(),
+                                         palette);
+        }
         written = sink.bytes;
         benchmark::DoNotOptimize(written);
     }

@@ -1,5 +1,7 @@
 #include "converter_run.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "byte_sink.h"
@@ -44,8 +46,28 @@ void PrintHelp(std::ostream& out, const std::string& programName, PixelOrder ord
         << ", and its palette in 15-bit colour.\n"
         << "  --help     print this text\n"
         << "  --version  print the version\n"
+#ifdef _WIN32
+        // The ZIP carries the manual pages as text files.
+        << "The manual: man\\" << programName << ".txt\n"
+#else
         << "The manual: man " << programName << '\n'
+#endif
         << std::flush;
+}
+
+void PrintSizeLines(std::ostream& out, const PcxReadReport& report) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "height           %8i\n"
+                  "width            %8i\n"
+                  "bits_per_pixel   %8d\n",
+                  report.shownHeight, report.shownWidth, report.bitsPerPixel);
+    out << text << std::flush;
+}
+
+// A name in a diagnostic, as the diagnostics' destination can show it.
+std::string Shown(const std::string& name, ConsoleStreams console) {
+    return console.diagnosticsOnTerminal ? ShownOnTerminal(name) : name;
 }
 
 int Convert(const std::vector<std::string>& args, PixelOrder order, const std::string& programName,
@@ -67,25 +89,26 @@ int Convert(const std::vector<std::string>& args, PixelOrder order, const std::s
     // A line break in a name would put lines of the path into the header.
     const std::string stem = DeriveIdentifierStem(outputPath);
     if (HoldsControlCharacter(stem)) {
-        ReportCause(console.diagnostics, programName, outputPath,
+        ReportCause(console.diagnostics, programName, Shown(outputPath, console),
                     "the header name holds a control character");
         return kFailed;
     }
     if (!IsIdentifierStem(stem)) {
         ReportWarning(console.diagnostics, programName,
-                      outputPath + " gives the names " + stem + "_WIDTH, " + stem + "_HEIGHT, " +
-                          stem + "Data, " + stem + "Palette, which are not valid C identifiers");
+                      Shown(outputPath, console) + " gives the names " + stem + "_WIDTH, " + stem +
+                          "_HEIGHT, " + stem + "Data, " + stem +
+                          "Palette, which are not valid C identifiers");
     }
 
     ImageRecord image;
     PaletteTable palette;
-    if (ReadPcxImage(imagePath, image, palette, console, programName) != PcxReadResult::Success) {
+    if (!ReadPcxImage(imagePath, image, palette, console, programName)) {
         console.out << "failed to open pcx file" << std::flush;
         return kFailed;
     }
     if (order == PixelOrder::Tiles && (image.width % 8 != 0 || image.height % 8 != 0)) {
         ReportWarning(console.diagnostics, programName,
-                      imagePath +
+                      Shown(imagePath, console) +
                           ": the width or height is not a multiple of 8; pixels outside whole "
                           "tiles are left out");
     }
@@ -93,46 +116,94 @@ int Convert(const std::vector<std::string>& args, PixelOrder order, const std::s
     // The image file is closed by now, so the output may replace it.
     HeaderFile header;
     if (!header.Open(outputPath)) {
-        ReportCause(console.diagnostics, programName, outputPath, header.ErrorText());
+        ReportCause(console.diagnostics, programName, Shown(outputPath, console),
+                    header.ErrorText());
         return kFailed;
     }
-    const std::uint8_t* words = image.pixels.get();
-    std::unique_ptr<std::uint8_t[]> tiles;
+    std::unique_ptr<TileOrderWords> tiles;
     if (order == PixelOrder::Tiles) {
-        tiles = ReorderIntoTiles(image, console.out);
-        words = tiles.get();
+        tiles = StartTileOrder(image);
+        if (!tiles) console.out << "afu" << std::flush;
     }
     HeaderFileSink sink(header);
-    WriteImageHeader(sink, stem, image.width, image.height, words, palette);
+    if (order == PixelOrder::Rows) {
+        WriteImageHeader(sink, stem, image.width, image.height, image.pixels.get(), palette);
+    } else if (tiles) {
+        WriteImageHeader(sink, stem, image.width, image.height, *tiles, palette);
+    } else {
+        WriteImageHeader(sink, stem, image.width, image.height, nullptr, palette);
+    }
     // Without memory for the tiles the header, with an empty data array, still
     // replaces the output; the run fails all the same.
     if (!header.Commit()) {
-        ReportCause(console.diagnostics, programName, outputPath, header.ErrorText());
+        ReportCause(console.diagnostics, programName, Shown(outputPath, console),
+                    header.ErrorText());
         return kFailed;
     }
-    return words ? kConverted : kFailed;
+    return order == PixelOrder::Tiles && !tiles ? kFailed : kConverted;
 }
 
 }  // namespace
 
-PcxReadResult ReadPcxImage(const std::string& path, ImageRecord& image, PaletteTable& palette,
-                           ConsoleStreams console, const std::string& programName) {
+bool ReadPcxImage(const std::string& path, ImageRecord& image, PaletteTable& palette,
+                  ConsoleStreams console, const std::string& programName) {
+    const std::string shownPath = Shown(path, console);
     ImageFile file;
     if (!file.Open(path)) {
         console.out << "string" << std::flush << "string" << std::flush;
-        ReportCause(console.diagnostics, programName, path, file.ErrorText());
-        return PcxReadResult::CannotOpen;
+        ReportCause(console.diagnostics, programName, shownPath, file.ErrorText());
+        return false;
     }
     ImageFileInput input(file);
-    const ReaderWarnings warnings{&console.diagnostics, programName + ": warning: " + path + ": "};
-    PcxReadResult result = DecodePcxImage(input, image, palette, console.out, warnings);
+    const PcxReadReport report = DecodePcxImage(input, image, palette);
     const bool closed = file.Close();
-    if (result == PcxReadResult::ReadError) {
-        ReportCause(console.diagnostics, programName, path, file.ErrorText());
-    } else if (result == PcxReadResult::Success && !closed) {
-        console.out << "string" << std::flush;
+
+    PrintSizeLines(console.out, report);
+    for (const std::string& problem : report.headerProblems)
+        ReportWarning(console.diagnostics, programName, shownPath + ": " + problem);
+    switch (report.streamEnd) {
+        case StreamEnd::BeforePalette:
+            break;
+        case StreamEnd::InPalette:
+            ReportWarning(console.diagnostics, programName,
+                          shownPath +
+                              ": the pixel stream runs into the palette block, whose bytes are "
+                              "read as pixels");
+            break;
+        case StreamEnd::PastFileEnd:
+            ReportWarning(console.diagnostics, programName,
+                          shownPath +
+                              ": the pixel stream runs through the palette block to the end of "
+                              "the file: the palette's bytes are read as pixels and the pixels "
+                              "after the end are 255");
+            break;
     }
-    return result;
+    switch (report.result) {
+        case PcxReadResult::Success:
+            // The image is whole; a failed close only gets its message.
+            if (!closed) console.out << "string" << std::flush;
+            return true;
+        case PcxReadResult::NotPcx256:
+            ReportCause(console.diagnostics, programName, shownPath,
+                        "not a 256-colour PCX image (" + report.whatItIs + ")");
+            return false;
+        case PcxReadResult::NegativeSize:
+            return false;
+        case PcxReadResult::NoMemory:
+            // Both sizes have one sign here; a wrapped -32768 is 32768 pixels.
+            ReportCause(console.diagnostics, programName, shownPath,
+                        "not enough memory for " + std::to_string(std::abs(image.width)) + " x " +
+                            std::to_string(std::abs(image.height)) + " pixels");
+            return false;
+        case PcxReadResult::NoPalette:
+            console.out << "string" << std::flush;
+            return false;
+        case PcxReadResult::ReadError:
+            console.out << "string" << std::flush;
+            ReportCause(console.diagnostics, programName, shownPath, file.ErrorText());
+            return false;
+    }
+    return false;
 }
 
 int RunConverter(const std::vector<std::string>& args, PixelOrder order,

@@ -25,13 +25,18 @@ enum class PixelOrder {
 struct ConsoleStreams {
     std::ostream& out;          // the program's own messages, flushed after each
     std::ostream& diagnostics;  // causes of failures and warnings, naming the path
+    // Whether `diagnostics` is a terminal, where the names in it show their
+    // control characters as ^X.
+    bool diagnosticsOnTerminal = false;
 };
 
-// Opens `path` and decodes it. "string" twice when it cannot be opened; the
-// cause of an open or read failure, and the reader's warnings, go to
-// `console.diagnostics`, prefixed with the program name.
-PcxReadResult ReadPcxImage(const std::string& path, ImageRecord& image, PaletteTable& palette,
-                           ConsoleStreams console, const std::string& programName);
+// Opens `path`, decodes it and prints what the reading gives: "string" twice
+// when it cannot be opened, else the three size lines and "string" when the
+// palette block is missing or closing fails. The causes of failures and the
+// warnings about the file go to `console.diagnostics`, prefixed with the
+// program name. False when the image cannot be used.
+bool ReadPcxImage(const std::string& path, ImageRecord& image, PaletteTable& palette,
+                  ConsoleStreams console, const std::string& programName);
 
 // Runs a converter on the arguments after the program name; `waitForKey` is
 // called once before every return except for --help and --version.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace converters {
@@ -15,6 +16,26 @@ inline void ReportCause(std::ostream& diagnostics, std::string_view programName,
 inline void ReportWarning(std::ostream& diagnostics, std::string_view programName,
                           std::string_view text) {
     diagnostics << programName << ": warning: " << text << '\n' << std::flush;
+}
+
+// A name as a terminal shows it safely: a control character (bytes 1 to 31)
+// as ^ and its letter, byte 127 as ^?, so that a line feed or an escape
+// sequence in a file name cannot break or rewrite the lines on the screen.
+inline std::string ShownOnTerminal(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 127) {
+            shown += "^?";
+        } else if (b >= 1 && b <= 31) {
+            shown += '^';
+            shown += static_cast<char>(b + 64);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 }  // namespace converters

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "graphics/bgr15.h"
+
 namespace converters {
 
 namespace {
@@ -73,19 +75,27 @@ class EntryFormatter {
     std::array<char, 512> pairs_{};
 };
 
-// Writes `count` pixel words stored as little-endian byte pairs, ten to a row.
-void WriteWordRows(HeaderText& text, const std::uint8_t* words, std::size_t count) {
+// Writes `count` pixel words stored as little-endian byte pairs, ten to a row;
+// `written` counts the entries of the array so far, so the words may come in
+// blocks that end anywhere in a row.
+void WriteWordRows(HeaderText& text, const std::uint8_t* words, std::size_t count,
+                   std::size_t& written) {
     static const EntryFormatter format;
     constexpr std::size_t kRowLength = kRowBreak.size() + kEntriesPerRow * kEntryLength;
-    for (std::size_t k = 0; k < count; k += kEntriesPerRow) {
-        const std::size_t inRow = std::min(kEntriesPerRow, count - k);
+    while (count > 0) {
+        const std::size_t column = written % kEntriesPerRow;
+        const std::size_t inRow = std::min(kEntriesPerRow - column, count);
         char* at = text.Reserve(kRowLength);
-        std::memcpy(at, kRowBreak.data(), kRowBreak.size());
-        char* entry = at + kRowBreak.size();
-        const std::uint8_t* word = words + 2 * k;
-        for (std::size_t e = 0; e < inRow; ++e, entry += kEntryLength, word += 2)
-            format.Put(entry, word[1], word[0]);
-        text.Commit(kRowBreak.size() + inRow * kEntryLength);
+        char* entry = at;
+        if (column == 0) {
+            std::memcpy(at, kRowBreak.data(), kRowBreak.size());
+            entry += kRowBreak.size();
+        }
+        for (std::size_t e = 0; e < inRow; ++e, entry += kEntryLength, words += 2)
+            format.Put(entry, words[1], words[0]);
+        text.Commit(static_cast<std::size_t>(entry - at));
+        written += inRow;
+        count -= inRow;
     }
 }
 
@@ -99,12 +109,19 @@ void AppendWithStem(HeaderText& text, std::string_view before, std::string_view 
 }  // namespace
 
 std::uint16_t ToColour15(const PaletteEntry& entry) {
-    return static_cast<std::uint16_t>((entry.blue / 8) * 1024 + (entry.green / 8) * 32 +
-                                      entry.red / 8);
+    return graphics::Bgr15(entry.red, entry.green, entry.blue);
 }
 
 void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, std::int32_t height,
                       const std::uint8_t* words, const PaletteTable& palette) {
+    const std::int64_t pixels = std::int64_t{width} * height;
+    WordsInOrder inOrder(
+        {words, words && pixels > 0 ? static_cast<std::size_t>(pixels / 2 * 2) : 0});
+    WriteImageHeader(out, stem, width, height, inOrder, palette);
+}
+
+void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, std::int32_t height,
+                      PixelWords& words, const PaletteTable& palette) {
     HeaderText text(out);
     text.Append("/**********************************************\\\r\n");
     AppendWithStem(text, "*       ", stem, ".h                                   *\r\n");
@@ -116,7 +133,14 @@ void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, 
 
     // Signed quotient: an odd pixel count leaves the last pixel out.
     const std::int64_t wordCount = std::int64_t{width} * height / 2;
-    if (words && wordCount > 0) WriteWordRows(text, words, static_cast<std::size_t>(wordCount));
+    std::size_t written = 0;
+    if (wordCount > 0) {
+        const auto wanted = static_cast<std::size_t>(wordCount);
+        for (std::span<const std::uint8_t> block = words.Next(); !block.empty() && written < wanted;
+             block = words.Next())
+            WriteWordRows(text, block.data(), std::min(block.size() / 2, wanted - written),
+                          written);
+    }
     text.Append("};");
 
     AppendWithStem(text, "\r\n\r\nconst u16 ", stem, "Palette[] = {");
@@ -126,7 +150,8 @@ void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, 
         colours[2 * k] = static_cast<std::uint8_t>(colour & 0xFF);
         colours[2 * k + 1] = static_cast<std::uint8_t>(colour >> 8);
     }
-    WriteWordRows(text, colours, palette.size());
+    std::size_t colourCount = 0;
+    WriteWordRows(text, colours, palette.size(), colourCount);
     text.Append("};");
 }
 

@@ -8,6 +8,7 @@
 
 #include "byte_sink.h"
 #include "image.h"
+#include "pixel_words.h"
 
 namespace converters {
 
@@ -15,9 +16,14 @@ namespace converters {
 std::uint16_t ToColour15(const PaletteEntry& entry);
 
 // Writes the whole header to `out` for an image of `width` x `height` pixels:
-// the data array holds (width x height) / 2 entries taken from `words` (pixel
-// words as little-endian byte pairs, in the order they are to appear), or no
-// entry when `words` is null.
+// the data array holds (width x height) / 2 entries taken from `words`, or as
+// many as `words` has when it runs out before (none when it has none).
+void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, std::int32_t height,
+                      PixelWords& words, const PaletteTable& palette);
+
+// The same with the words in one buffer of little-endian byte pairs, in the
+// order they are to appear (the image's own pixels for row order); null gives
+// a data array with no entries.
 void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, std::int32_t height,
                       const std::uint8_t* words, const PaletteTable& palette);
 

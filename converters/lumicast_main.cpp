@@ -2,11 +2,12 @@
 #include <iostream>
 
 #include "converter_run.h"
+#include "error_terminal.h"
 #include "platform/arguments.h"
 #include "platform/key_wait.h"
 
 int main(int argc, char** argv) {
-    return converters::RunConverter(converters::ProgramArguments(argc, argv),
-                                    converters::PixelOrder::Rows, "lumicast",
-                                    {std::cout, std::cerr}, converters::WaitForKey);
+    return converters::RunConverter(
+        converters::ProgramArguments(argc, argv), converters::PixelOrder::Rows, "lumicast",
+        {std::cout, std::cerr, converters::StandardErrorIsTerminal()}, converters::WaitForKey);
 }

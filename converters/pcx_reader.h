@@ -1,9 +1,10 @@
 // Reads a 256-colour PCX image: the size fields of the file header, the
 // run-length coded pixel stream and the 769-byte palette block at the end.
+// The reader prints nothing: it returns what it found, and the run words the
+// console lines and the warnings from that.
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,10 +41,36 @@ class MemoryPcxInput : public PcxInput {
 
 enum class PcxReadResult {
     Success,
-    CannotOpen,  // missing, unreadable or a directory: no size lines (set by the caller)
-    BadSize,     // width x height negative, or no memory for the pixels
-    NoPalette,   // file too short for the palette block, or its marker is wrong
-    ReadError,   // the file could not be read to the end
+    NotPcx256,     // another image format, or a PCX whose pixels are not one byte each
+    NegativeSize,  // width x height is negative
+    NoMemory,      // no memory for the pixels
+    NoPalette,     // file too short for the palette block, or its marker is wrong
+    ReadError,     // the file could not be read to the end
+};
+
+// What the pixel stream met before it had all its pixels.
+enum class StreamEnd {
+    BeforePalette,  // the stream ended before the palette block, as it should
+    InPalette,      // it ran into the palette block, whose bytes became pixels
+    PastFileEnd,    // it ran through the palette block to the end of the file
+};
+
+struct PcxReadReport {
+    PcxReadResult result = PcxReadResult::Success;
+    // The numbers of the three size lines: Ymax + 1 and Xmax + 1 in full
+    // integer width (a field of 32767 gives 32768), and the bits-per-pixel byte
+    // taken as signed.
+    int shownHeight = 0;
+    int shownWidth = 0;
+    int bitsPerPixel = 0;
+    // What the header shows that makes the reader misread the image, one text
+    // per problem; empty for a refused file.
+    std::vector<std::string> headerProblems;
+    // For NotPcx256: what the file is instead ("a PNG image; lumi converts it").
+    std::string whatItIs;
+    // Only meaningful when a file of at least the palette block's size had its
+    // pixels decoded.
+    StreamEnd streamEnd = StreamEnd::BeforePalette;
 };
 
 // The problems a file header shows that make the reader misread the image:
@@ -51,19 +78,18 @@ enum class PcxReadResult {
 // its first 128 bytes; a shorter one gives only that it is short.
 std::vector<std::string> FindHeaderProblems(std::span<const std::uint8_t> header);
 
-// Where the warnings about those problems go, each a line beginning with
-// `prefix` ("lumicast: warning: ship.pcx: "). No stream: no warnings.
-struct ReaderWarnings {
-    std::ostream* stream = nullptr;
-    std::string prefix;
-};
+// What a file is that the converters refuse: another image format known by its
+// magic number, or a PCX whose pixels are not one byte each. Empty for a file
+// that they read. `header` is what the file holds of its first 128 bytes.
+std::string RecogniseOtherImage(std::span<const std::uint8_t> header);
 
-// Decodes an image from `input`, printing the three size lines and the short
-// failure messages to `console` and the header's problems, right after the
-// size lines, to `warnings`. The problems change nothing in the decoding. On
-// failure `image` and `palette` hold what the steps before the failure filled
-// in.
-PcxReadResult DecodePcxImage(PcxInput& input, ImageRecord& image, PaletteTable& palette,
-                             std::ostream& console, const ReaderWarnings& warnings = {});
+// Whether the pixel stream holds a padding byte at the end of every line: an
+// odd width whose bytes per line are the width plus 1, as encoders store odd
+// widths. Such a stream is decoded with that byte of each line dropped.
+bool HasLinePadding(std::span<const std::uint8_t> header);
+
+// Decodes an image from `input`. On failure `image` and `palette` hold what
+// the steps before the failure filled in.
+PcxReadReport DecodePcxImage(PcxInput& input, ImageRecord& image, PaletteTable& palette);
 
 }  // namespace converters

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "header_writer.h"
@@ -56,23 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     converters::MemoryPcxInput input({data, size});
     converters::ImageRecord image;
     converters::PaletteTable palette;
-    std::ostringstream console, warnings;
-    if (converters::DecodePcxImage(input, image, palette, console, {&warnings, "w: "}) !=
-        converters::PcxReadResult::Success)
-        return 0;
-    // Every warning is one whole line.
-    const std::string warned = warnings.str();
-    Check(warned.empty() || (warned.back() == '\n' && warned.starts_with("w: ")));
+    const converters::PcxReadReport report = converters::DecodePcxImage(input, image, palette);
+    // Every problem is one line of text.
+    for (const std::string& problem : report.headerProblems)
+        Check(!problem.empty() && problem.find('\n') == std::string::npos);
+    if (report.result != converters::PcxReadResult::Success) return 0;
     for (bool tiled : {false, true}) {
-        std::unique_ptr<std::uint8_t[]> tiles;
-        const std::uint8_t* words = image.pixels.get();
-        if (tiled) {
-            tiles = converters::ReorderIntoTiles(image, console);
-            words = tiles.get();
-        }
         converters::StringSink sink;
-        converters::WriteImageHeader(sink, "pic", image.width, image.height, words, palette);
-        CheckHeader(sink.bytes, image, words != nullptr);
+        if (tiled) {
+            const auto tiles = converters::StartTileOrder(image);
+            Check(tiles != nullptr);
+            converters::WriteImageHeader(sink, "pic", image.width, image.height, *tiles, palette);
+        } else {
+            converters::WriteImageHeader(sink, "pic", image.width, image.height, image.pixels.get(),
+                                         palette);
+        }
+        CheckHeader(sink.bytes, image, true);
     }
     return 0;
 }

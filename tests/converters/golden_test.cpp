@@ -139,6 +139,15 @@ std::string SampleWith(std::size_t offset, char value) {
     return file;
 }
 
+// The sample with only the fields the converters read: the sizes, the bits per
+// pixel, the pixel stream and the palette block.
+std::string MinimalHeaderSample() {
+    std::string file = kSample;
+    for (std::size_t i = 0; i < 128; ++i)
+        if (i != 3 && i != 8 && i != 9 && i != 10 && i != 11) file[i] = '\0';
+    return file;
+}
+
 std::string TwelveByEight() {
     pcxtools::Picture picture;
     picture.width = 12;
@@ -147,11 +156,32 @@ std::string TwelveByEight() {
     return pcxtools::EncodePcx(picture);
 }
 
+// A Windows build names the manual's text file in the ZIP.
 std::string Help(const std::string& program, const std::string& order) {
     return "Usage: " + program + " IMAGE.pcx [OUTPUT.h]\nTurns a 256-colour PCX image into a C " +
            "header of its pixel words, " + order + ", and its palette in 15-bit colour.\n" +
-           "  --help     print this text\n  --version  print the version\nThe manual: man " +
-           program + "\n";
+           "  --help     print this text\n  --version  print the version\nThe manual: " +
+           (RunsWindowsPrograms() ? "man\\" + program + ".txt" : "man " + program) + "\n";
+}
+
+std::string SizeLines(int height, int width, int bits) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "height           %8i\nwidth            %8i\nbits_per_pixel   %8d\n", height,
+                  width, bits);
+    return text;
+}
+
+// The start of a PNG file (signature and image header chunk) with the
+// palette block after it, which the reader would otherwise accept.
+std::string PngFile() {
+    std::string file("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x40\0\0\0\x20\x08\x03", 26);
+    file.resize(200, '\0');
+    return file + pcxtools::PaletteBlock({});
+}
+
+std::string Refusal(const std::string& program, const std::string& path, const std::string& what) {
+    return program + ": " + path + ": not a 256-colour PCX image (" + what + ")\n";
 }
 
 std::string NotIdentifiers(const std::string& path, const std::string& stem) {
@@ -391,22 +421,81 @@ INSTANTIATE_TEST_SUITE_P(
                    Warning("lumicast", "not run-length coded (the encoding byte is not 1)"),
                    {{"gfx.h", WithStem(kGoldenRows, "hip", "fx")}},
                    0},
-        GoldenCase{"warning_three_planes",
+        GoldenCase{"refused_three_planes",
                    "lumicast",
-                   {{"odd.pcx", SampleWith(65, 3)}},
+                   {{"odd.pcx", SampleWith(65, 3)}, {"gfx.h", kKeep}},
+                   {"odd.pcx", "gfx.h"},
+                   "wtf?" + kSampleSizes + "failed to open pcx file",
+                   Refusal("lumicast", "odd.pcx", "8 bits per pixel in 3 planes; lumi converts it"),
+                   {{"gfx.h", kKeep}},
+                   1},
+        GoldenCase{"refused_four_bits_per_pixel",
+                   "lumitile",
+                   {{"odd.pcx", SampleWith(3, 4)}},
+                   {"odd.pcx"},
+                   "height                 32\nwidth                  64\nbits_per_pixel     "
+                   "     4\nfailed to open pcx file",
+                   Refusal("lumitile", "odd.pcx", "4 bits per pixel in 1 plane; lumi converts it"),
+                   {{"odd.h", std::nullopt}},
+                   1},
+        GoldenCase{"refused_two_planes",
+                   "lumicast",
+                   {{"odd.pcx", SampleWith(65, 2)}},
+                   {"odd.pcx"},
+                   kSampleSizes + "failed to open pcx file",
+                   Refusal("lumicast", "odd.pcx", "8 bits per pixel in 2 planes"),
+                   {{"odd.h", std::nullopt}},
+                   1},
+        GoldenCase{"refused_png",
+                   "lumicast",
+                   {{"ship.png", PngFile()}, {"ship.h", kKeep}},
+                   {"ship.png"},
+                   SizeLines(3329, 1, 71) + "failed to open pcx file",
+                   Refusal("lumicast", "ship.png", "a PNG image; lumi converts it"),
+                   {{"ship.h", kKeep}},
+                   1},
+        GoldenCase{"refused_gif",
+                   "lumitile",
+                   {{"ship.gif", "GIF89a" + std::string(200, '\0') + pcxtools::PaletteBlock({})}},
+                   {"ship.gif", "out.h"},
+                   "wtf?" + SizeLines(1, 1, 56) + "failed to open pcx file",
+                   Refusal("lumitile", "ship.gif", "a GIF image"),
+                   {{"out.h", std::nullopt}},
+                   1},
+        GoldenCase{"minimal_header_still_converts",
+                   "lumicast",
+                   {{"odd.pcx", MinimalHeaderSample()}},
                    {"odd.pcx", "gfx.h"},
                    "wtf?" + kSampleSizes,
-                   Warning("lumicast", "not 8 bits per pixel in one plane"),
+                   Warning("lumicast", "not a PCX file (the first byte is not 10)") +
+                       Warning("lumicast", "not run-length coded (the encoding byte is not 1)") +
+                       Warning("lumicast", "not 8 bits per pixel in one plane") +
+                       Warning("lumicast",
+                               "the bytes per line (0) differ from the width (64), so each stored "
+                               "line holds bytes that are read as pixels and the rows shift"),
                    {{"gfx.h", WithStem(kGoldenRows, "hip", "fx")}},
                    0},
-        GoldenCase{"warning_four_bits_per_pixel",
+        GoldenCase{
+            "warning_stream_runs_into_the_palette",
+            "lumicast",
+            {{"odd.pcx", pcxtools::PcxHeader(3, 0) + "\x01\x02\x03" + pcxtools::PaletteBlock({})}},
+            {"odd.pcx", "gfx.h"},
+            "wtf?" + SizeLines(1, 4, 8),
+            Warning("lumicast",
+                    "the pixel stream runs into the palette block, whose bytes are read "
+                    "as pixels"),
+            {},
+            0},
+        GoldenCase{"warning_stream_runs_to_the_end",
                    "lumicast",
-                   {{"odd.pcx", SampleWith(3, 4)}},
+                   {{"odd.pcx", pcxtools::PcxHeader(1023, 0) + pcxtools::PaletteBlock({})}},
                    {"odd.pcx", "gfx.h"},
-                   "wtf?height                 32\nwidth                  64\nbits_per_pixel     "
-                   "     4\n",
-                   Warning("lumicast", "not 8 bits per pixel in one plane"),
-                   {{"gfx.h", WithStem(kGoldenRows, "hip", "fx")}},
+                   "wtf?" + SizeLines(1, 1024, 8),
+                   Warning("lumicast",
+                           "the pixel stream runs through the palette block to the end of the "
+                           "file: the palette's bytes are read as pixels and the pixels after "
+                           "the end are 255"),
+                   {},
                    0},
         GoldenCase{"warning_image_offset",
                    "lumitile",
@@ -468,76 +557,114 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-TEST(TileStep, WithoutMemoryForTilesTheDataArrayIsEmpty) {
+// Runs `program` on `image` in `dir` with an address space of `mebibytes`.
+testsupport::ProgramResult RunWithAddressSpace(const ScratchDir& dir, const std::string& program,
+                                               const std::string& image, const std::string& output,
+                                               int mebibytes) {
+    return RunProgram("/bin/sh",
+                      {"-c", "ulimit -v " + std::to_string(mebibytes * 1024) + " && exec '" +
+                                 BuiltProgram(program) + "' " + image + " " + output},
+                      dir.path());
+}
+
+TEST(TileStep, NeedsNoMoreMemoryThanRowOrder) {
     if (kAddressSanitizer)
         GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
     if (RunsWindowsPrograms()) GTEST_SKIP() << "the address space limit is set with ulimit (POSIX)";
     // 8192 x 8192 pixels need 64 MiB; an address space of 64 MiB plus 40 MiB
-    // holds the program and its pixels but not a second 64 MiB for the tiles.
+    // holds the program and its pixels but not a second 64 MiB, which a copy
+    // of the image in tile order would take.
     ScratchDir dir;
-    mkdir((dir / "gfx").c_str(), 0755);
     const int side = 8192;
-    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(side) * side, 0);
-    std::array<std::uint8_t, 768> palette{};
-    palette[0] = 255;
-    WriteFileBytes(dir / "big.pcx", pcxtools::PcxHeader(side - 1, side - 1) +
-                                        pcxtools::RleEncode(zeros) +
-                                        pcxtools::PaletteBlock(palette));
-    auto result = RunProgram("/bin/sh",
-                             {"-c", "ulimit -v " + std::to_string((64 + 40) * 1024) + " && exec '" +
-                                        BuiltProgram("lumitile") + "' big.pcx gfx/big.h"},
-                             dir.path());
-    // The header is still written, its data array empty.
-    EXPECT_EQ(result.out,
-              "wtf?height               8192\nwidth                8192\n"
-              "bits_per_pixel          8\nafu");
-    EXPECT_EQ(result.exitStatus, 1);
-    const std::string header = ReadFileBytes(dir / "gfx/big.h");
-    EXPECT_NE(header.find("#define  big_WIDTH   8192\r\n"), std::string::npos);
-    EXPECT_NE(header.find("const u16 bigData[] = {};\r\n\r\nconst u16 bigPalette[] = {\r\n"
-                          "                    0x001F, 0x0000,"),
-              std::string::npos);
-    EXPECT_EQ(header.substr(header.size() - 2), "};");
-}
-
-// Permissions do not hold for root, so as root the program runs as nobody.
-std::vector<std::string> AsUnprivileged(const std::string& program, std::vector<std::string> args) {
-    if (geteuid() != 0) {
-        args.insert(args.begin(), program);
-        return args;
+    pcxtools::Picture picture;
+    picture.width = side;
+    picture.height = side;
+    picture.pixels.resize(static_cast<std::size_t>(side) * side);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = static_cast<std::uint8_t>(i % side / 8 + i / side);
+    WriteFileBytes(dir / "big.pcx", pcxtools::EncodePcx(picture));
+    const std::string sizes =
+        "wtf?height               8192\nwidth                8192\nbits_per_pixel          8\n";
+    auto rows = RunWithAddressSpace(dir, "lumicast", "big.pcx", "rows.h", 64 + 40);
+    EXPECT_EQ(rows.out, sizes);
+    EXPECT_EQ(rows.exitStatus, 0);
+    auto tiles = RunWithAddressSpace(dir, "lumitile", "big.pcx", "tiles.h", 64 + 40);
+    EXPECT_EQ(tiles.out, sizes);
+    EXPECT_EQ(tiles.err, "");
+    EXPECT_EQ(tiles.exitStatus, 0);
+    // Pixel (x, y) is x / 8 + y, so every row of a tile is one value: tile
+    // (ty, tx) holds tx + 8 ty + r in its row r, in all four words.
+    const std::string header = ReadFileBytes(dir / "tiles.h");
+    const std::string opening = "ilesData[] = {";
+    const std::size_t data = header.find(opening);
+    ASSERT_NE(data, std::string::npos);
+    const auto entry = [&](std::size_t k) {
+        // A data row is the row break (CR LF and 19 blanks) and ten entries
+        // of 8 characters (" 0xABCD,").
+        return header.substr(data + opening.size() + (k / 10) * 101 + 21 + (k % 10) * 8 + 3, 4);
+    };
+    const std::size_t tilesInARow = side / 8;
+    for (std::size_t k :
+         {std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{37}, 32 * tilesInARow + 5,
+          32 * (tilesInARow * 500 + 77) + 29, std::size_t{side} * side / 2 - 1}) {
+        const std::size_t tile = k / 32;
+        const std::size_t value =
+            (tile % tilesInARow + 8 * (tile / tilesInARow) + k % 32 / 4) % 256;
+        char expected[5];
+        std::snprintf(expected, sizeof expected, "%02zX%02zX", value, value);
+        EXPECT_EQ(entry(k), expected) << "entry " << k;
     }
-    std::vector<std::string> command{"--reuid=65534", "--regid=65534", "--clear-groups", program};
-    command.insert(command.end(), args.begin(), args.end());
-    return command;
 }
 
-class ReadOnlyOutput : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ReadOnlyOutput, FailsAndTouchesNothing) {
-    if (RunsWindowsPrograms())
-        GTEST_SKIP() << "runs the program as nobody through setpriv (POSIX); the read-only "
-                        "attribute on Windows is covered by converter_windows_tests";
-    const std::string program = GetParam();
+TEST(PixelMemory, LackIsReportedWithTheSize) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (RunsWindowsPrograms()) GTEST_SKIP() << "the address space limit is set with ulimit (POSIX)";
+    // 32767 x 32767 pixels need 1 GiB, far beyond an address space of 100 MiB.
     ScratchDir dir;
-    chmod(dir.path().c_str(), 0755);
-    WriteFileBytes(dir / "ship.pcx", kSample);
-    mkdir((dir / "ro").c_str(), 0755);
-    WriteFileBytes(dir / "ro/old.h", kKeep);
-    chmod((dir / "ro/old.h").c_str(), 0444);
-    chmod((dir / "ro").c_str(), 0555);
-    for (const std::string target : {"ro/old.h", "ro/new.h"}) {
-        auto command = AsUnprivileged(BuiltProgram(program), {"ship.pcx", target});
-        const std::string runner = geteuid() == 0 ? "/usr/bin/setpriv" : command[0];
-        if (geteuid() != 0) command.erase(command.begin());
-        auto result = RunProgram(runner, command, dir.path());
-        EXPECT_EQ(result.exitStatus, 1) << target;
-        EXPECT_EQ(result.out, "wtf?" + kSampleSizes);
-        EXPECT_EQ(result.err, program + ": " + target + ": Permission denied\n");
+    WriteFileBytes(dir / "huge.pcx",
+                   pcxtools::PcxHeader(32766, 32766) + pcxtools::PaletteBlock({}));
+    WriteFileBytes(dir / "huge.h", kKeep);
+    for (const std::string program : {"lumicast", "lumitile"}) {
+        auto result = RunWithAddressSpace(dir, program, "huge.pcx", "huge.h", 100);
+        EXPECT_EQ(result.out,
+                  "wtf?height              32767\nwidth               32767\nbits_per_pixel     "
+                  "     8\nfailed to open pcx file");
+        EXPECT_EQ(result.err, program + ": huge.pcx: not enough memory for 32767 x 32767 pixels\n");
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(ReadFileBytes(dir / "huge.h"), kKeep);
     }
-    EXPECT_EQ(ReadFileBytes(dir / "ro/old.h"), kKeep);
-    EXPECT_FALSE(FileExists(dir / "ro/new.h"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, ReadOnlyOutput, ::testing::Values("lumicast", "lumitile"));
+TEST(OddWidths, PaddedLinesGiveTheSameHeaderAsUnpaddedOnes) {
+    // 5 x 3 pixels, stored once with the padding byte that encoders add to
+    // odd-width lines and once without.
+    const std::vector<std::uint8_t> pixels{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::vector<std::uint8_t> padded;
+    for (std::size_t y = 0; y < 3; ++y) {
+        padded.insert(padded.end(), pixels.begin() + 5 * y, pixels.begin() + 5 * y + 5);
+        padded.push_back(0xEE);
+    }
+    ScratchDir dir;
+    WriteFileBytes(
+        dir / "padded.pcx",
+        pcxtools::PcxHeader(4, 2, 8, 6) + pcxtools::RleEncode(padded) + pcxtools::PaletteBlock({}));
+    WriteFileBytes(dir / "plain.pcx", pcxtools::PcxHeader(4, 2, 8, 5) +
+                                          pcxtools::RleEncode(pixels) + pcxtools::PaletteBlock({}));
+    mkdir((dir / "a").c_str(), 0755);
+    mkdir((dir / "b").c_str(), 0755);
+    for (const char* program : {"lumitile", "lumicast"}) {
+        auto padRun = RunBuiltProgram(program, {"padded.pcx", "a/x.h"}, dir.path());
+        auto plainRun = RunBuiltProgram(program, {"plain.pcx", "b/x.h"}, dir.path());
+        EXPECT_EQ(padRun.exitStatus, 0) << program;
+        EXPECT_EQ(padRun.out, plainRun.out) << program;
+        EXPECT_EQ(padRun.err.find("bytes per line"), std::string::npos) << padRun.err;
+        EXPECT_EQ(ReadFileBytes(dir / "a/x.h"), ReadFileBytes(dir / "b/x.h")) << program;
+    }
+    // In lumicast's rows the second row starts with pixel 6, not with the
+    // padding byte.
+    const std::string header = ReadFileBytes(dir / "a/x.h");
+    EXPECT_NE(header.find(" 0x0201, 0x0403, 0x0605, 0x0807,"), std::string::npos) << header;
+}
 
 }  // namespace

@@ -181,16 +181,47 @@ TEST(HeaderWriter, TakesTheEntriesFromTheWordsGiven) {
     std::vector<std::uint8_t> pixels(128);
     for (int j = 0; j < 64; ++j) pixels[2 * j] = static_cast<std::uint8_t>(j);
     const ImageRecord image = MakeImage(16, 8, pixels);
-    std::ostringstream console;
-    const auto tiles = ReorderIntoTiles(image, console);
+    const auto tiles = StartTileOrder(image);
+    ASSERT_NE(tiles, nullptr);
     StringSink sink;
-    WriteImageHeader(sink, "t", 16, 8, tiles.get(), {});
+    WriteImageHeader(sink, "t", 16, 8, *tiles, {});
     const auto values = ArrayValues(sink.bytes, "tData");
     ASSERT_EQ(values.size(), 64u);
     EXPECT_EQ(values[0], 0u);
     EXPECT_EQ(values[4], 8u);
     EXPECT_EQ(values[32], 4u);
     EXPECT_EQ(values[63], 63u);
+}
+
+// Hands out a buffer's words in blocks of a fixed number of words.
+class WordsInBlocks : public PixelWords {
+  public:
+    WordsInBlocks(const std::vector<std::uint8_t>& bytes, std::size_t wordsPerBlock)
+        : bytes_(bytes), blockBytes_(2 * wordsPerBlock) {}
+    std::span<const std::uint8_t> Next() override {
+        const std::size_t size = std::min(blockBytes_, bytes_.size() - at_);
+        const std::span<const std::uint8_t> block(bytes_.data() + at_, size);
+        at_ += size;
+        return block;
+    }
+
+  private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t blockBytes_;
+    std::size_t at_ = 0;
+};
+
+TEST(HeaderWriter, WordsInBlocksGiveTheSameRowsAsWordsInOneBuffer) {
+    // 15 x 5: 37 entries in four rows, the last pixel left out.
+    std::vector<std::uint8_t> pixels(75);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+    const std::string whole = Write(MakeImage(15, 5, pixels), {});
+    for (std::size_t perBlock : {1, 3, 4, 10, 11, 36, 37, 100}) {
+        WordsInBlocks blocks(pixels, perBlock);
+        StringSink sink;
+        WriteImageHeader(sink, "ic", 15, 5, blocks, {});
+        EXPECT_EQ(sink.bytes, whole) << perBlock << " words a block";
+    }
 }
 
 TEST(HeaderWriter, WithoutWordsTheDataArrayIsEmptyWhateverTheSize) {

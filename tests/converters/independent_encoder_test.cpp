@@ -63,8 +63,7 @@ TEST_P(IndependentEncoder, DecodesLikeNetpbm) {
     converters::MemoryPcxInput input(bytes);
     converters::ImageRecord image;
     converters::PaletteTable palette;
-    std::ostringstream console;
-    ASSERT_EQ(converters::DecodePcxImage(input, image, palette, console),
+    ASSERT_EQ(converters::DecodePcxImage(input, image, palette).result,
               converters::PcxReadResult::Success);
     ASSERT_EQ(image.width, theirs.width);
     ASSERT_EQ(image.height, theirs.height);
@@ -78,10 +77,11 @@ TEST_P(IndependentEncoder, DecodesLikeNetpbm) {
     EXPECT_TRUE(ours == theirs.rgb) << "decoded colours differ from netpbm's";
 }
 
-// Even widths: the format pads odd-width lines, which this reader takes as
-// pixels (it never consults the bytes-per-line field).
+// Odd widths too: this encoder stores their lines without a padding byte
+// (bytes per line = width), which the reader takes as they are.
 INSTANTIATE_TEST_SUITE_P(Sizes, IndependentEncoder,
                          ::testing::Values(std::make_pair(64, 40), std::make_pair(200, 3),
-                                           std::make_pair(2, 130)));
+                                           std::make_pair(2, 130), std::make_pair(63, 40),
+                                           std::make_pair(1, 9), std::make_pair(201, 3)));
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "pty_session.h"
@@ -244,5 +245,39 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"ship.pcx", "no/such/dir.h"},
                                   "lumicast: no/such/dir.h: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// With standard output in a file there is no key wait, and the terminal shows
+// standard error alone.
+std::string DiagnosticsOnTerminal(const std::vector<std::string>& args,
+                                  const std::map<std::string, std::string>& files) {
+    testsupport::ScratchDir dir;
+    for (const auto& [name, bytes] : files) testsupport::WriteFileBytes(dir / name, bytes);
+    testsupport::PtyOptions options;
+    options.workDir = dir.path();
+    options.stdoutFile = dir / "out.txt";
+    PtySession session(BuiltProgram("lumicast"), args, options);
+    EXPECT_EQ(session.WaitForExit(), 1);
+    return session.Output();
+}
+
+TEST(NamesOnTheTerminal, ShowControlCharactersAsCarets) {
+    const std::string sample =
+        testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx");
+    // An escape sequence that would clear the screen, a line feed, a tab and
+    // the delete byte, in the refused output name.
+    EXPECT_EQ(DiagnosticsOnTerminal({"ship.pcx", "a\x1b[2J\nb\t\x7f.h"}, {{"ship.pcx", sample}}),
+              "lumicast: a^[[2J^Jb^I^?.h: the header name holds a control character\r\n");
+    // The image's name in the refusal of another format.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png.resize(1000, '\0');
+    EXPECT_EQ(
+        DiagnosticsOnTerminal({"x\x1b]0;title\x07.png", "out.h"}, {{"x\x1b]0;title\x07.png", png}}),
+        "lumicast: x^[]0;title^G.png: not a 256-colour PCX image (a PNG image; lumi "
+        "converts it)\r\n");
+}
 
 }  // namespace

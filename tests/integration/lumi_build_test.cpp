@@ -68,15 +68,18 @@ void PutArt(const std::string& art) {
     WriteFileBytes(art + "/ship.lumi", "--tiles  # 8x8 tiles for a background\n");
 }
 
-std::string FindFile(const std::string& under, const std::string& name) {
+// The first file under `under` named one of `names`.
+std::string FindFile(const std::string& under, const std::vector<std::string>& names) {
     for (const auto& entry : fs::recursive_directory_iterator(under))
-        if (entry.path().filename() == name) return entry.path();
+        for (const std::string& name : names)
+            if (entry.path().filename() == name) return entry.path();
     return "";
 }
 
-void SetLaterTime(const std::string& path) {
-    // Far enough ahead that every file system's time stamps tell it apart.
-    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+// The object made of ship's converted data: Make's rule, or CMake's (.obj
+// for a bare-metal target).
+std::string FindShipObject(const std::string& build) {
+    return FindFile(build, {"ship.o", "ship.c.o", "ship.c.obj"});
 }
 
 // One build system driving the example: CMake with a generator, or Make.
@@ -113,10 +116,10 @@ class LumiExample : public ::testing::TestWithParam<std::string> {
         return RunOnTerminal(LUMI_CMAKE, {"--build", build_}, dir_.path());
     }
 
-    // How many conversions a build's output shows.
-    int Conversions(const std::string& output, const std::string& image) const {
-        return IsMake() ? Count(output, "-- 'art/" + image + "'")
-                        : Count(output, "Converting art/" + image);
+    // How many conversions of a picture a build ran: lumi's verbose line for
+    // the header, "wrote" or "kept" (the examples pass --verbose).
+    static int Conversions(const std::string& output, const std::string& stem) {
+        return Count(output, "gfx/" + stem + ".h");
     }
 
     ScratchDir dir_;
@@ -133,31 +136,31 @@ TEST_P(LumiExample, BuildsTheGameAndRebuildsOnlyWhatChanged) {
     EXPECT_EQ(game.out, ExpectedGameOutput(source_ + "/art"));
     EXPECT_EQ(game.out.rfind("64 32 ", 0), 0u) << game.out;
 
-    const std::string shipObject = FindFile(build_, IsMake() ? "ship.o" : "ship.c.o");
+    const std::string shipObject = FindShipObject(build_);
     ASSERT_FALSE(shipObject.empty());
     const long long shipBuilt = ModifiedTime(shipObject);
 
     auto second = Build();
     EXPECT_EQ(second.exitStatus, 0) << second.output;
-    EXPECT_EQ(Conversions(second.output, "ship.png"), 0) << second.output;
+    EXPECT_EQ(Conversions(second.output, "ship"), 0) << second.output;
 
-    // A touched picture is converted again, but its unchanged outputs keep
-    // their time, so nothing is compiled again.
-    SetLaterTime(source_ + "/art/ship.png");
+    // A touched picture is converted again (Make may run the command once for
+    // each of its outputs), but its unchanged outputs keep their time, so
+    // nothing is compiled again.
+    integration::Touch(source_ + "/art/ship.png");
     auto touched = Build();
     EXPECT_EQ(touched.exitStatus, 0) << touched.output;
-    EXPECT_EQ(Conversions(touched.output, "ship.png"), 1) << touched.output;
+    EXPECT_GE(Conversions(touched.output, "ship"), 1) << touched.output;
+    EXPECT_EQ(Conversions(touched.output, "sky"), 0) << touched.output;
     EXPECT_EQ(ModifiedTime(shipObject), shipBuilt);
 
     // Changing the option file, and adding one, convert that picture again.
     WriteFileBytes(source_ + "/art/ship.lumi", "--tiles --transparent 3\n");
-    SetLaterTime(source_ + "/art/ship.lumi");
     WriteFileBytes(source_ + "/art/sky.lumi", "--transparent 2\n");
-    SetLaterTime(source_ + "/art/sky.lumi");
     auto changed = Build();
     ASSERT_EQ(changed.exitStatus, 0) << changed.output;
-    EXPECT_EQ(Conversions(changed.output, "ship.png"), 1) << changed.output;
-    EXPECT_EQ(Conversions(changed.output, "sky.pcx"), 1) << changed.output;
+    EXPECT_GE(Conversions(changed.output, "ship"), 1) << changed.output;
+    EXPECT_GE(Conversions(changed.output, "sky"), 1) << changed.output;
     auto regame = RunDetached(build_ + "/game", {});
     EXPECT_EQ(regame.out, ExpectedGameOutput(source_ + "/art"));
     EXPECT_NE(regame.out, game.out);
@@ -175,7 +178,7 @@ TEST_P(LumiExample, BuildsWithTheArmCompiler) {
         build = Build();
     }
     ASSERT_EQ(build.exitStatus, 0) << build.output;
-    const std::string object = FindFile(build_, IsMake() ? "ship.o" : "ship.c.o");
+    const std::string object = FindShipObject(build_);
     ASSERT_FALSE(object.empty());
     auto symbols = RunDetached("arm-none-eabi-nm", {object});
     EXPECT_NE(symbols.out.find(" R shipTiles"), std::string::npos) << symbols.out;
