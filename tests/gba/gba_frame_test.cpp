@@ -119,7 +119,7 @@ std::vector<std::string> LumiArguments(const FrameCase& frameCase) {
             args.push_back(std::to_string(c.spriteWidth) + "x" + std::to_string(c.spriteHeight));
             break;
         case Layout::Map:
-            args.push_back("--map");
+            args.insert(args.end(), {"--tiles", "--map"});
             break;
     }
     if (c.screenblocks) args.insert(args.end(), {"--map-layout", "screenblocks"});
