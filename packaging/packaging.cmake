@@ -5,7 +5,7 @@
 
 set(CPACK_PACKAGE_NAME lumi)
 set(CPACK_PACKAGE_VENDOR "the lumi developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PCX to C header tools for Game Boy Advance homebrew")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "graphics converters for Game Boy Advance homebrew")
 set(CPACK_STRIP_FILES ON)
 set(lumi_maintainer "lumi developers <lumi@example.org>")
 
@@ -68,10 +68,12 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_IN
 
 # The extended description: each line within 80 columns.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"lumicast and lumitile turn 256-colour PCX pictures into C headers for Game
-Boy Advance games: the size as defines, the pixels row by row or in 8x8 tile
-order, the palette in the hardware's 15-bit colour. amendo tidies such a
-header. With manual pages, a CMake package and a Make include for builds.")
+"lumi turns PNG, BMP and PCX pictures into Game Boy Advance data: 4, 8 and
+16 bpp bitmaps, tiles, sprites, tile maps with flip and palette-bank
+reduction, shared tile sets and BIOS compression, as a declarations-only
+header with the data in C, assembler or raw binary files. lumicast and
+lumitile turn 256-colour PCX pictures into the classic C headers; amendo
+tidies such a header. With manual pages, a CMake package and a Make include.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${lumi_maintainer}")
