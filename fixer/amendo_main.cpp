@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     if (platform::StdoutIsTerminal()) std::cout << std::unitbuf;
 
     try {
-        const std::string text =
-            TakeCommandText(platform::CommandTail(argc, argv));
+        const std::string text = TakeCommandText(platform::CommandTail(argc, argv));
         // Asked for by people and scripts: no screen clear, no file touched.
         switch (RequestIn(text)) {
             case Request::Help:
@@ -53,13 +52,21 @@ int main(int argc, char** argv) {
         platform::ClearScreen(std::cout);
         const CommandWords words = SplitCommandText(text);
         const FileNames names = NamesFromWords(words);
+        const ConsoleKind consoleKind =
+            platform::StdoutIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe;
 
-        switch (ShowOpeningMessages(words.count, names, std::cout)) {
+        const NextStep next = ShowOpeningMessages(words.count, names, std::cout, consoleKind);
+        if (next != NextStep::EndNotEnoughArguments) {
+            std::cout << std::flush;
+            WarnAboutRepairedNames(names, std::cerr);
+        }
+        switch (next) {
             case NextStep::EndNotEnoughArguments:
                 return kStatusNotEnoughArguments;
             case NextStep::AskFirst: {
                 platform::RawKeyboard keyboard;
-                switch (AskOverwrite(UpperCased(names.output), platform::NextKey, std::cout)) {
+                switch (AskOverwrite(ShownName(names.output, consoleKind), platform::NextKey,
+                                     std::cout)) {
                     case Answer::GoOn:
                         break;
                     case Answer::Decline:
@@ -72,9 +79,7 @@ int main(int argc, char** argv) {
             case NextStep::Rewrite:
                 break;
         }
-        RewriteHeader(
-            names, std::cout,
-            platform::StdoutIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe);
+        RewriteHeader(names, std::cout, consoleKind);
         return kStatusDone;
     } catch (const FatalError& error) {
         return ReportFatalError(error);

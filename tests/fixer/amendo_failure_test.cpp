@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .message = "Path not found",
                     .consoleBefore = "",
                     .filesAfter = {{"in.h", kInput},
-                                   {kTemporaryName, "// odir/out.h\r\n" + kCommentLines2To4CrLf +
+                                   {kTemporaryName, "// ut.h\r\n" + kCommentLines2To4CrLf +
                                                         "#define  ic_WIDTH   8\r\n};\r\n"}},
                     .absent = {}},
         FailureCase{.label = "OutputIsADirectory",
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .message = "Device I/O error",
                     .consoleBefore = "",
                     .filesAfter = {{"in.h", kInput},
-                                   {kTemporaryName, "// dev/full\r\n" + kCommentLines2To4CrLf +
+                                   {kTemporaryName, "// ull\r\n" + kCommentLines2To4CrLf +
                                                         "#define  ic_WIDTH   8\r\n};\r\n"}},
                     .absent = {},
                     .notOnWindows = "/dev/full is a Linux device"},
@@ -408,7 +408,7 @@ TEST(AccessTest, WritableOutputInAReadOnlyDirectoryIsWrittenInPlace) {
     chmod((dir / "ro").c_str(), 0755);
     EXPECT_EQ(result.exitStatus, 0) << result.out;
     EXPECT_EQ(ReadFileBytes(dir / "ro/out.h"),
-              "// o/out.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n");
+              "// ut.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n");
     EXPECT_EQ(LeftoverNewFiles(dir / "ro"), std::vector<std::string>{});
 }
 
