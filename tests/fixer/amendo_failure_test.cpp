@@ -289,11 +289,25 @@ TEST(FatalErrorTest, EachFailingStepReportsAnAddressOfItsOwn) {
     EXPECT_EQ(stepAt.size(), steps.size());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // With no free file handle, a file that cannot be made is reported as such,
 // not as a missing file, and nothing is left behind.
 TEST(FatalErrorTest, NoFreeFileHandleForTheTemporaryFileIsTooManyFiles) {
     if (testsupport::RunsWindowsPrograms())
         GTEST_SKIP() << "the handle limit is set with prlimit (POSIX)";
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers' own checks need file handles and fail without them";
     ScratchDir dir;
     WithInput(dir);
     // The lowest handle limit at which amendo starts at all leaves it one free
@@ -310,7 +324,7 @@ TEST(FatalErrorTest, NoFreeFileHandleForTheTemporaryFileIsTooManyFiles) {
         if (result.err.find("error while loading shared libraries") == std::string::npos) break;
     }
     EXPECT_EQ(result.exitStatus, 1) << result.err;
-    EXPECT_TRUE(EndsWithReport(result.out, "Too many files")) << result.out;
+    EXPECT_TRUE(EndsWithReport(result.out, "Too many files")) << result.out << result.err;
     EXPECT_EQ(ReadFileBytes(dir / "in.h"), kInput);
     EXPECT_FALSE(FileExists(dir / kTemporaryName));
     EXPECT_FALSE(FileExists(dir / "out.h"));
