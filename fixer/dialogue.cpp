@@ -43,10 +43,12 @@ void ShowFileNames(const FileNames& names, std::ostream& console, ConsoleKind co
             << "\n";
 }
 
-bool HoldsControlByte(std::string_view name) {
+// A control byte or a wildcard: the rewrite refuses such a name as "Bad file
+// name" before it opens anything.
+bool IsRefusedName(std::string_view name) {
     return std::any_of(name.begin(), name.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
-        return (b >= 1 && b <= 31) || b == 127;
+        return (b >= 1 && b <= 31) || b == 127 || c == '*' || c == '?';
     });
 }
 
@@ -77,7 +79,7 @@ std::string ShownName(std::string_view name, ConsoleKind consoleKind) {
 }
 
 void WarnAboutRepairedNames(const FileNames& names, std::ostream& diagnostics) {
-    if (HoldsControlByte(names.input) || HoldsControlByte(names.output)) return;
+    if (IsRefusedName(names.input) || IsRefusedName(names.output)) return;
     if (FileNamePart(names.input).size() < 3) return;
     const std::string stem = RepairedStem(SearchKey(names.input), RepairPrefix(names.output));
     if (stem.empty() || IsIdentifierStem(stem)) return;

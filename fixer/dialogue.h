@@ -31,7 +31,7 @@ NextStep ShowOpeningMessages(int wordCount, const FileNames& names, std::ostream
 // input's key and the output's prefix, then _WIDTH, _HEIGHT, Data, Palette)
 // are not valid C identifiers, as the converters warn about the names they
 // write. Nothing for names that repair nothing (a key that is empty or
-// missing) or that the rewrite refuses (a control byte in them).
+// missing) or that the rewrite refuses (a control byte or wildcard in them).
 void WarnAboutRepairedNames(const FileNames& names, std::ostream& diagnostics);
 
 // The texts for --help (the forms of the command line and where the manual is)

@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         NamesWarningCase{.label = "NoKey", .names = {"gfx/ab", "x-y.h"}, .warning = ""},
         // The rewrite refuses these names at once.
         NamesWarningCase{
-            .label = "ControlByte", .names = {"p\x1b-c.h", "p\x1b-c.h"}, .warning = ""}),
+            .label = "ControlByte", .names = {"p\x1b-c.h", "p\x1b-c.h"}, .warning = ""},
+        NamesWarningCase{.label = "Wildcard", .names = {"p-*.h", "p-*.h"}, .warning = ""}),
     [](const auto& info) { return info.param.label; });
 
 struct AskCase {
