@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     if (platform::StdoutIsTerminal()) std::cout << std::unitbuf;
 
     try {
-        const std::string text = TakeCommandText(platform::CommandTail(argc, argv));
+        const std::string text =
+            TakeCommandText(platform::CommandTail(argc, argv));
         // Asked for by people and scripts: no screen clear, no file touched.
         switch (RequestIn(text)) {
             case Request::Help:

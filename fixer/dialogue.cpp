@@ -86,9 +86,14 @@ void WarnAboutRepairedNames(const FileNames& names, std::ostream& diagnostics) {
     const std::string source = names.input == names.output
                                    ? names.input + " gives"
                                    : names.input + " and " + names.output + " give";
-    diagnostics << "amendo: warning: " << source << " the names " << stem << "_WIDTH, " << stem
-                << "_HEIGHT, " << stem << "Data, " << stem
-                << "Palette, which are not valid C identifiers\n"
+    std::string shownNames;
+    for (std::string_view suffix : graphics::classic_header::kNameSuffixes) {
+        if (!shownNames.empty()) shownNames += ", ";
+        shownNames += stem;
+        shownNames += suffix;
+    }
+    diagnostics << "amendo: warning: " << source << " the names " << shownNames
+                << ", which are not valid C identifiers\n"
                 << std::flush;
 }
 
