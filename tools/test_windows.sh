@@ -62,11 +62,8 @@ step "Windows release ZIP"
 (cd build-windows && cpack -G ZIP >/dev/null)
 zip=$(ls build-windows/lumi-*-win64.zip)
 contents=$(cmake -E tar tf "$zip")
-expected="bin/lumicast.exe bin/lumitile.exe bin/lumi.exe README.md"
-[ -f build-windows/bin/amendo.exe ] && expected="$expected bin/amendo.exe"
-for page in man/*.1; do
-    [ -f "$page" ] && expected="$expected man/$(basename "$page" .1).txt"
-done
+expected="bin/lumicast.exe bin/lumitile.exe bin/amendo.exe bin/lumi.exe README.md LICENSE"
+expected="$expected man/lumicast.txt man/lumitile.txt man/amendo.txt"
 for entry in $expected; do
     grep -q "/$entry\$" <<<"$contents" || { echo "$zip lacks $entry" >&2; exit 1; }
 done
