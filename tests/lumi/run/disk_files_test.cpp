@@ -186,7 +186,6 @@ TEST_F(DiskFiles, Utf8NamesAndPathsPastTheOldWindowsLimit) {
     EXPECT_FALSE(store_.HoldsExactly(name, Bytes("old")));
     EXPECT_EQ(inputs_.ReadIfPresent(deep + "/missing.lumi"), std::nullopt);
 
-
     // On disk the name is those characters (seen in a short folder, which
     // the test's own listing can read on every platform).
     store_.Prepare(Path("") + leaf, Bytes("x"))->Commit();
