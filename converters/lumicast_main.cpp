@@ -4,8 +4,10 @@
 #include "converter_run.h"
 #include "platform/arguments.h"
 #include "platform/key_wait.h"
+#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
+    os::EnsureStandardStreamsOpen();
     return converters::RunConverter(converters::ProgramArguments(argc, argv),
                                     converters::PixelOrder::Rows, "lumicast",
                                     {std::cout, std::cerr}, converters::WaitForKey);
