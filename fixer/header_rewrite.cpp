@@ -4,8 +4,8 @@
 #include <string>
 
 #include "error_locations.h"
-#include "line_repair.h"
 #include "files.h"
+#include "line_repair.h"
 
 namespace amendo {
 
