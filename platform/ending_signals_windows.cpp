@@ -4,9 +4,8 @@
 // registration, nor removes a file just renamed over the output. The handler
 // lets the lock go again before it returns, so the program's thread is never
 // left waiting for it while the process ends; from then on Ending() is true
-// and nothing more is renamed into place. Returning FALSE hands the request
-// on to the default handler, which ends the process as it would have without
-// this one. Windows has no file size limit signal: a write past a limit just
+// and nothing more is renamed into place. The handler then ends the process
+// with the status Ctrl-C gives. Windows has no file size limit signal: a write past a limit just
 // fails.
 #include "platform/ending_signals.h"
 
@@ -22,6 +21,8 @@ namespace os {
 namespace {
 
 SRWLOCK gLock = SRWLOCK_INIT;
+// STATUS_CONTROL_C_EXIT, the status of a process that Ctrl-C ended.
+constexpr UINT kEndedByCtrlC = 0xC000013A;
 constexpr int kSlots = 32;
 // Changed and read only under the lock.
 wchar_t* gFiles[kSlots] = {};
@@ -46,6 +47,11 @@ BOOL WINAPI EndAfterCleanup(DWORD request) {
     void (*restore)() = gRestore;
     ReleaseSRWLockShared(&gLock);
     if (restore) restore();
+    // Ended here with the status the default handler gives, but without its
+    // ExitProcess: that runs the C runtime's exit handlers on this thread
+    // while the program's thread, stopped anywhere, may hold the heap's or a
+    // stream's lock, and then waits for it for ever.
+    TerminateProcess(GetCurrentProcess(), kEndedByCtrlC);
     return FALSE;
 }
 
