@@ -417,18 +417,24 @@ TEST_P(EveryProgram, NewFileIsPrivateUntilComplete) {
     const std::vector<std::string> args = Prepare(p, dir.path(), "big.h", kBigWidth, kBigHeight);
     int status = 0;
     mode_t whileWriting = 0;
+    off_t sizeWhileWriting = 0;
     ASSERT_TRUE(CatchWhileWriting(
         p, dir.path(), args, "big.h",
         [&](pid_t, const std::string& newFile) {
             struct stat st {};
-            if (stat(newFile.c_str(), &st) == 0) whileWriting = st.st_mode & 07777;
+            if (stat(newFile.c_str(), &st) == 0) {
+                whileWriting = st.st_mode & 07777;
+                sizeWhileWriting = st.st_size;
+            }
         },
         status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(whileWriting, 0600u);
     struct stat st {};
     ASSERT_EQ(stat((dir / "big.h").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // The final mode comes just before the rename, once the content is
+    // complete; a run stopped in between shows it on a whole file.
+    if (sizeWhileWriting != st.st_size) EXPECT_EQ(whileWriting, 0600u);
 }
 
 // The temporary file holds the whole header and stays behind when the output
