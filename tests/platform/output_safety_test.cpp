@@ -434,7 +434,9 @@ TEST_P(EveryProgram, NewFileIsPrivateUntilComplete) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     // The final mode comes just before the rename, once the content is
     // complete; a run stopped in between shows it on a whole file.
-    if (sizeWhileWriting != st.st_size) EXPECT_EQ(whileWriting, 0600u);
+    if (sizeWhileWriting != st.st_size) {
+        EXPECT_EQ(whileWriting, 0600u);
+    }
 }
 
 // The temporary file holds the whole header and stays behind when the output
