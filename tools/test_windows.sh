@@ -52,11 +52,10 @@ if [ ! -d "$LUMI_JA_LOCPATH/ja_JP.UTF-8" ]; then
     localedef -i ja_JP -f UTF-8 "$LUMI_JA_LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1 ||
         echo "no ja_JP.UTF-8 locale: the code page 932 tests will be skipped" >&2
 fi
-# Under many parallel starts wine now and then fails to start a program at all
-# (about one test in 3000 here: no output, 0.00 s). A failing test is run once
-# more, so only a test that fails twice fails the run; the first failure stays
-# in the log.
-ctest --test-dir build-windows --output-on-failure -j "$jobs" --repeat until-pass:2 </dev/null
+# Every test runs once: a program that wine fails to start at all is started
+# again by the tests' support code, which knows wine's signature for that;
+# nothing else is retried.
+ctest --test-dir build-windows --output-on-failure -j "$jobs" </dev/null
 
 step "Windows release ZIP"
 (cd build-windows && cpack -G ZIP >/dev/null)

@@ -18,6 +18,7 @@
 namespace {
 
 using testsupport::BuiltProgram;
+using testsupport::EveryLineEndIsCrLf;
 using testsupport::FileExists;
 using testsupport::ReadFileBytes;
 using testsupport::RunBuiltProgram;
@@ -25,6 +26,7 @@ using testsupport::RunProgram;
 using testsupport::RunsWindowsPrograms;
 using testsupport::ScratchDir;
 using testsupport::WithLfLineEnds;
+using testsupport::WithStem;
 using testsupport::WriteFileBytes;
 
 const std::string kSample = ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx");
@@ -35,16 +37,6 @@ const std::string kSampleSizes =
     "height                 32\nwidth                  64\nbits_per_pixel          8\n";
 const std::string kUsage = "Usage:\nLUMICAST  filename [outputfile]";
 const std::string kKeep = "an existing file that must survive";
-
-// A golden header with its stem replaced, for runs that write under another
-// name; the box comment's padding does not depend on the stem.
-std::string WithStem(const std::string& golden, const std::string& from, const std::string& to) {
-    std::string out = golden;
-    for (std::size_t at = out.find(from); at != std::string::npos;
-         at = out.find(from, at + to.size()))
-        out.replace(at, from.size(), to);
-    return out;
-}
 
 struct GoldenCase {
     const char* name;
@@ -62,13 +54,6 @@ struct GoldenCase {
     std::optional<std::string> windowsExpectedErr = std::nullopt;
     std::map<std::string, std::optional<std::string>> windowsFilesAfter = {};
 };
-
-// The Windows console's line break is CR LF, redirected output included.
-bool EveryLineEndIsCrLf(const std::string& text) {
-    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
-        if (i == 0 || text[i - 1] != '\r' || (i >= 2 && text[i - 2] == '\r')) return false;
-    return true;
-}
 
 // The program's own texts on standard error, the same on every platform.
 bool IsOwnText(const std::string& diagnostics) {

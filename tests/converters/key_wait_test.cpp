@@ -42,12 +42,17 @@ class KeyWait : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KeyWait, WaitsForAKeyAndLeavesItUnread) {
     PtySession session(BuiltProgram(GetParam()), {});
-    const termios before = session.Settings();
+    // The fresh terminal's settings: by the time this test reads the
+    // terminal the program may have changed them already.
+    const termios before = session.InitialSettings();
     ASSERT_TRUE(session.WaitForOutput("LUMICAST  filename [outputfile]"));
+    // The usage comes first and the wait changes the terminal after it; a key
+    // typed before that moment is the terminal's to echo, so the key waits
+    // for the change, however long a loaded machine takes to get there.
+    ASSERT_TRUE(session.WaitForSettings([](const termios& t) {
+        return !Canonical(t) && !Echoing(t);
+    })) << "the wait never set the terminal for single unechoed keys";
     EXPECT_TRUE(session.StillRunningAfter(300ms)) << "ended without a key";
-    const termios waiting = session.Settings();
-    EXPECT_FALSE(Canonical(waiting));
-    EXPECT_FALSE(Echoing(waiting));
 
     session.Type("k");
     EXPECT_EQ(session.WaitForExit(), 2);
@@ -86,10 +91,9 @@ class SignalDuringWait : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringWait, RestoresTheTerminal) {
     PtySession session(BuiltProgram("lumicast"), {});
-    const termios before = session.Settings();
+    const termios before = session.InitialSettings();
     ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
-    ASSERT_TRUE(session.StillRunningAfter(100ms));
-    ASSERT_FALSE(Canonical(session.Settings()));
+    ASSERT_TRUE(session.WaitForSettings([](const termios& t) { return !Canonical(t); }));
     session.SendSignal(GetParam());
     EXPECT_EQ(session.WaitForExit(), -1);
     EXPECT_EQ(session.TerminatingSignal(), GetParam());
@@ -104,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalDuringWait,
 TEST(KeyWait, CtrlCAtTheKeyboardRestoresTheTerminal) {
     PtySession session(BuiltProgram("lumitile"), {});
     ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
-    ASSERT_TRUE(session.StillRunningAfter(100ms));
+    ASSERT_TRUE(session.WaitForSettings([](const termios& t) { return !Canonical(t); }));
     session.Type("\x03");
     session.WaitForExit();
     EXPECT_EQ(session.TerminatingSignal(), SIGINT);
@@ -131,18 +135,14 @@ TEST(KeyWait, CtrlZHandsBackANormalTerminalUntilResumed) {
                                          "'; echo; echo STOPPED $(stty -a | grep -o -- '-*icanon')"
                                          "; fg >/dev/null; echo ENDED $?"});
     ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
-    ASSERT_TRUE(session.StillRunningAfter(100ms));
-    ASSERT_FALSE(Canonical(session.Settings()));
+    ASSERT_TRUE(session.WaitForSettings([](const termios& t) { return !Canonical(t); }));
     session.Type("\x1a");
     ASSERT_TRUE(session.WaitForOutput("STOPPED"));
     ASSERT_TRUE(session.WaitForOutput("icanon"));
     EXPECT_NE(session.Output().find("STOPPED icanon"), std::string::npos)
         << "stopped with the terminal still in waiting mode: " << session.Output();
     // Resumed by fg: the wait goes on in waiting mode and a key ends it.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (Canonical(session.Settings()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(Canonical(session.Settings()));
+    EXPECT_TRUE(session.WaitForSettings([](const termios& t) { return !Canonical(t); }));
     EXPECT_EQ(session.Output().find("ENDED"), std::string::npos);
     session.Type("x");
     EXPECT_TRUE(session.WaitForOutput("ENDED 2"));

@@ -36,11 +36,7 @@ const std::string kOld = "the old header, which must survive\r\n";
 
 // The golden header (written as ship.h, stem "hip") under another stem.
 std::string WithStem(const std::string& to) {
-    std::string out = kGoldenRows;
-    for (std::size_t at = out.find("hip"); at != std::string::npos;
-         at = out.find("hip", at + to.size()))
-        out.replace(at, 3, to);
-    return out;
+    return testsupport::WithStem(kGoldenRows, "hip", to);
 }
 
 // The name the new file has while it is written: OUTPUT.lumi-XXXXXX.
@@ -186,11 +182,15 @@ TEST(SafeOutput, FifoIsWrittenDirectly) {
 // Permissions do not hold for root, so as root the program runs as nobody.
 testsupport::ProgramResult RunUnprivileged(const std::string& dir,
                                            const std::vector<std::string>& args) {
-    std::vector<std::string> command{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                     BuiltProgram("lumicast")};
-    command.insert(command.end(), args.begin(), args.end());
-    if (geteuid() != 0) return RunProgram(BuiltProgram("lumicast"), args, dir);
-    return RunProgram("/usr/bin/setpriv", command, dir);
+    testsupport::ProgramRun run;
+    run.program = BuiltProgram("lumicast");
+    run.args = args;
+    run.workDir = dir;
+    if (!testsupport::AsOrdinaryUser(run)) {
+        ADD_FAILURE() << "needs setpriv to run as an ordinary user";
+        return {};
+    }
+    return RunProgram(run);
 }
 
 // A scratch directory with the sample that nobody can read, and an
@@ -248,27 +248,6 @@ TEST(SafeOutput, SomebodyElsesFileInAStickyDirectoryIsWrittenInPlace) {
               (std::vector<std::string>{"old.h", "out.h"}));
 }
 
-// A converter started detached, its output thrown away, for signalling.
-pid_t StartConverter(const std::string& program, const std::string& dir,
-                     const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        const std::string path = BuiltProgram(program);
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // A 2048 x 2048 image, whose header of about 21 MB takes a while to write.
 std::string BigImage() {
     pcxtools::Picture picture;
@@ -304,7 +283,7 @@ TEST_P(InterruptedWhileWriting, LeavesTheOldHeader) {
     bool caught = false;
     for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
         WriteFileBytes(dir / "big.h", kOld);
-        const pid_t pid = StartConverter("lumicast", dir.path(), {"big.pcx"});
+        const pid_t pid = testsupport::StartDetached("lumicast", {"big.pcx"}, dir.path());
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         std::string newFile;
         while (newFile.empty() && std::chrono::steady_clock::now() < deadline) {
@@ -315,14 +294,13 @@ TEST_P(InterruptedWhileWriting, LeavesTheOldHeader) {
                     newFile = name;
             }
         }
-        kill(pid, SIGSTOP);
+        testsupport::SignalDetached(pid, SIGSTOP);
         struct stat st {};
         caught = !newFile.empty() && stat((dir / newFile).c_str(), &st) == 0 &&
                  static_cast<std::size_t>(st.st_size) < wholeSize;
-        kill(pid, c.signal);
-        kill(pid, SIGCONT);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        testsupport::SignalDetached(pid, c.signal);
+        testsupport::SignalDetached(pid, SIGCONT);
+        const int status = testsupport::WaitForDetached(pid);
         if (!caught) continue;
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), c.signal);
@@ -356,10 +334,10 @@ TEST(SafeOutput, SignalAtAnyMomentLeavesTheOldHeaderOrTheNewOne) {
     for (int run = 0; run < 24; ++run) {
         const int sig = run % 2 == 0 ? SIGTERM : SIGKILL;
         WriteFileBytes(dir / "big.h", kOld);
-        const pid_t pid = StartConverter("lumitile", dir.path(), {"big.pcx"});
+        const pid_t pid = testsupport::StartDetached("lumitile", {"big.pcx"}, dir.path());
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-        kill(pid, sig);
-        waitpid(pid, nullptr, 0);
+        testsupport::SignalDetached(pid, sig);
+        testsupport::WaitForDetached(pid);
         const std::string header = ReadFileBytes(dir / "big.h");
         EXPECT_TRUE(header == kOld || header == whole) << "run " << run << ": a mixed header";
         for (const std::string& name : testsupport::DirectoryEntries(dir.path())) {

@@ -44,8 +44,9 @@ TEST_F(TerminalDialogueTest, ClearsTheScreenAndAsksWithoutEchoingKeys) {
     PtySession amendo = Start({"pic.h", "new.h", "x"});
     ASSERT_TRUE(amendo.WaitForOutput("Do you wish to continue?"));
     EXPECT_EQ(amendo.Output().find(kClearScreen), 0u);
+    // The question is shown first, then the terminal set for single keys.
+    ASSERT_TRUE(amendo.WaitForSettings(KeysAreRaw));
     ASSERT_TRUE(amendo.StillRunningAfter(200ms));
-    EXPECT_TRUE(KeysAreRaw(amendo.Settings()));
     amendo.Type("y");
     EXPECT_EQ(amendo.WaitForExit(), 0);
     EXPECT_EQ(ReadFileBytes(dir / "new.h").substr(0, 8), "// ew.h\r");
@@ -82,8 +83,7 @@ class SignalDuringQuestionTest : public TerminalDialogueTest,
 TEST_P(SignalDuringQuestionTest, TerminalIsRestored) {
     PtySession amendo = Start({"pic.h", "new.h", "x"});
     ASSERT_TRUE(amendo.WaitForOutput("Do you wish to continue?"));
-    ASSERT_TRUE(amendo.StillRunningAfter(100ms));
-    ASSERT_TRUE(KeysAreRaw(amendo.Settings()));
+    ASSERT_TRUE(amendo.WaitForSettings(KeysAreRaw));
     if (GetParam() == SIGINT) {
         amendo.Type("\x03");  // Ctrl-C at the keyboard
     } else {
@@ -100,13 +100,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringQuestionTest,
 
 TEST_F(TerminalDialogueTest, FatalReportWaitsForAFreshKeyAtTheTerminal) {
     PtySession amendo = Start({"missing.h", "out.h"});
+    // Typed ahead, before the report: dropped, not taken as the key press.
+    // (Typed once the report shows, a key could come after the short pause
+    // on a loaded machine and rightly end the wait.) The terminal, not yet
+    // raw, echoes it before the report.
+    amendo.Type("a");
     ASSERT_TRUE(amendo.WaitForOutput("Hit any key to return to system"));
     EXPECT_NE(amendo.Output().find("File not found in module AMENDO   at address "),
               std::string::npos);
-    // Typed during the short pause: dropped, not taken as the key press.
-    amendo.Type("a");
-    EXPECT_TRUE(amendo.StillRunningAfter(700ms));
-    EXPECT_TRUE(KeysAreRaw(amendo.Settings()));
+    ASSERT_TRUE(amendo.WaitForSettings(KeysAreRaw));
+    EXPECT_TRUE(amendo.StillRunningAfter(700ms)) << "a key typed ahead ended the wait";
     amendo.Type("b");
     EXPECT_EQ(amendo.WaitForExit(), 1);
     EXPECT_TRUE(KeysAreCooked(amendo.Settings()));

@@ -103,10 +103,10 @@ TEST_P(InterruptedAlone, LeavesOldOrNewContent) {
     int oldCount = 0, newCount = 0;
     for (int run = 0; run < 12; ++run) {
         WriteFileBytes(dir / "a.h", headers_->at("a.h").original);
-        const pid_t pid = amendo_test::StartAmendo(dir.path(), "a.h");
+        const pid_t pid = testsupport::StartDetached("amendo", {"a.h"}, dir.path());
         std::this_thread::sleep_for(RandomMoment());
-        kill(pid, sig);
-        waitpid(pid, nullptr, 0);
+        testsupport::SignalDetached(pid, sig);
+        testsupport::WaitForDetached(pid);
         ExpectOldOrNew(dir, "a.h", sig, "run " + std::to_string(run));
         if (ReadFileBytes(dir / "a.h") == headers_->at("a.h").original)
             ++oldCount;
@@ -132,16 +132,15 @@ TEST_F(InterruptedRewrite, BesideOtherRunsLeavesEachHeaderOldOrNew) {
         std::map<std::string, std::pair<pid_t, int>> runs;
         for (const auto& [name, h] : *headers_) WriteFileBytes(dir / name, h.original);
         for (const auto& [name, h] : *headers_) {
-            runs[name] = {amendo_test::StartAmendo(dir.path(), name),
+            runs[name] = {testsupport::StartDetached("amendo", {name}, dir.path()),
                           signals[std::uniform_int_distribution<int>(0, 3)(random_)]};
         }
         std::this_thread::sleep_for(RandomMoment());
         for (const auto& [name, run] : runs) {
-            if (run.second != 0) kill(run.first, run.second);
+            if (run.second != 0) testsupport::SignalDetached(run.first, run.second);
         }
         for (const auto& [name, run] : runs) {
-            int status = 0;
-            waitpid(run.first, &status, 0);
+            const int status = testsupport::WaitForDetached(run.first);
             if (run.second == 0) {
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
             }

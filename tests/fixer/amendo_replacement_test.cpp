@@ -31,12 +31,12 @@ TEST(WholeReplacement, AReaderSeesTheOldOrTheCompleteNewHeaderThroughout) {
     ScratchDir dir;
     const std::string old = LargeHeader();
     WriteFileBytes(dir / "big.h", old);
-    const pid_t amendo = StartAmendo(dir.path(), "big.h");
+    const pid_t amendo = testsupport::StartDetached("amendo", {"big.h"}, dir.path());
     ASSERT_GT(amendo, 0);
     int status = 0;
     int reads = 0;
     std::vector<std::string> others;  // what was read that is not the old header
-    while (waitpid(amendo, &status, WNOHANG) == 0) {
+    while (!testsupport::DetachedEnded(amendo, status)) {
         std::string now = ReadFileBytes(dir / "big.h");
         ++reads;
         if (now != old && (others.empty() || now != others.back())) others.push_back(now);

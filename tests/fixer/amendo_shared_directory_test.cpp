@@ -31,10 +31,9 @@ TEST(SharedDirectory, ParallelRunsKeepTheirOwnLines) {
         for (const auto& [name, bytes] : original) WriteFileBytes(dir / name, bytes);
         std::map<std::string, pid_t> runs;
         for (const auto& [name, bytes] : original)
-            runs[name] = amendo_test::StartAmendo(dir.path(), name);
+            runs[name] = testsupport::StartDetached("amendo", {name}, dir.path());
         for (const auto& [name, pid] : runs) {
-            int status = 0;
-            waitpid(pid, &status, 0);
+            const int status = testsupport::WaitForDetached(pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 << name << " round " << round;
             EXPECT_TRUE(ReadFileBytes(dir / name) == rewritten[name])

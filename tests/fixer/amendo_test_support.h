@@ -3,9 +3,7 @@
 // texts (amendo_texts.h).
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -17,19 +15,8 @@
 
 namespace amendo_test {
 
-// When the tests run as root, which writes to read-only files and
-// directories anyway, turns `run` into the same run as the ordinary user
-// nobody. False when that cannot be done; the test is then skipped.
-inline bool AsOrdinaryUser(testsupport::ProgramRun& run) {
-    if (geteuid() != 0) return true;
-    if (access("/usr/bin/setpriv", X_OK) != 0) return false;
-    std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                     run.program};
-    args.insert(args.end(), run.args.begin(), run.args.end());
-    run.program = "/usr/bin/setpriv";
-    run.args = args;
-    return true;
-}
+using testsupport::AsOrdinaryUser;
+using testsupport::EveryLineEndIsCrLf;
 
 // Names of files that the output's replacement left in `dir`.
 inline std::vector<std::string> LeftoverNewFiles(const std::string& dir) {
@@ -76,13 +63,6 @@ inline std::string MakeLumicastHeader(const std::string& dir, const std::string&
     return header;
 }
 
-// The Windows console's line break is CR LF, redirected output included.
-inline bool EveryLineEndIsCrLf(const std::string& text) {
-    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
-        if (i == 0 || text[i - 1] != '\r' || (i >= 2 && text[i - 2] == '\r')) return false;
-    return true;
-}
-
 // Starts amendo.exe of a Windows build with exactly `line` as its whole
 // command line, program name included, through the launcher; its console
 // text, checked for CR LF, comes back with LF line ends.
@@ -121,31 +101,6 @@ inline testsupport::ProgramResult RunAmendo(const std::string& dir,
     std::string line = "amendo";
     for (const auto& word : args) line += " " + word;
     return RunAmendoLine(dir, line, stdinBytes);
-}
-
-// Starts amendo on `name` in `dir` without waiting for it, detached from any
-// terminal and with all three standard streams on /dev/null, so a test can
-// run several at once or kill one midway.
-inline pid_t StartAmendo(const std::string& dir, const std::string& name) {
-    const std::string program = testsupport::BuiltProgram("amendo");
-    const std::string runner = testsupport::ProgramRunner();
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        if (runner.empty()) {
-            execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
-        } else {
-            execlp(runner.c_str(), runner.c_str(), program.c_str(), name.c_str(),
-                   static_cast<char*>(nullptr));
-        }
-        _exit(127);
-    }
-    return pid;
 }
 
 }  // namespace amendo_test

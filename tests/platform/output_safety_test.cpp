@@ -77,37 +77,15 @@ std::string Expected(const Program& p, const std::string& output, int width = 64
     return ReadFileBytes(dir / output);
 }
 
-// Starts a built program in `dir`, in a session of its own, with its standard
-// streams on /dev/null; `inChild` then adjusts what it inherits.
+// Starts a built program in `dir`, detached, its standard streams on
+// /dev/null; `inChild` then adjusts what it inherits.
 pid_t Start(const std::string& program, const std::vector<std::string>& args,
             const std::string& dir, const std::function<void()>& inChild = {}) {
-    const std::string path = BuiltProgram(program);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        if (devNull > 2) close(devNull);
-        // As a shell starts a program: no signal ignored that the test
-        // process happens to ignore.
-        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-        if (inChild) inChild();
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
+    return testsupport::StartDetached(program, args, dir, inChild);
 }
 
 int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return testsupport::WaitForDetached(pid);
 }
 
 bool IsNewFileName(const std::string& name) {
@@ -319,23 +297,25 @@ bool CatchWhileWriting(const Program& p, const std::string& dir,
         const pid_t pid = Start(p.name, args, dir, inChild);
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         std::string newFile;
+        bool ended = false;
         while (newFile.empty() && std::chrono::steady_clock::now() < deadline) {
             for (const std::string& name : NewFilesIn(dir)) {
                 struct stat st {};
                 if (stat((dir + "/" + name).c_str(), &st) == 0 && st.st_size > 0) newFile = name;
             }
-            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            if ((ended = testsupport::DetachedEnded(pid, status))) break;
         }
+        if (ended) continue;
         if (newFile.empty()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            testsupport::SignalDetached(pid, SIGKILL);
+            status = Wait(pid);
             continue;
         }
-        kill(pid, SIGSTOP);
+        testsupport::SignalDetached(pid, SIGSTOP);
         struct stat st {};
         const bool caught = stat((dir + "/" + newFile).c_str(), &st) == 0;
         if (caught) whileStopped(pid, dir + "/" + newFile);
-        kill(pid, SIGCONT);
+        testsupport::SignalDetached(pid, SIGCONT);
         status = Wait(pid);
         if (caught) return true;
     }

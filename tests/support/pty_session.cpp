@@ -11,9 +11,48 @@
 #include <stdexcept>
 #include <thread>
 
+#include "run_program.h"
+
 namespace testsupport {
 
 PtySession::PtySession(const std::string& program, const std::vector<std::string>& args,
+                       const PtyOptions& options) {
+    Spawn(program, args, options);
+    if (!StartsTheRunner(program)) return;
+    // A program that wine failed to start ends at once with the signature on
+    // the terminal (see WineFailedToStart), before any output of the program
+    // or its console; it is started again on a fresh terminal.
+    for (int attempt = 1; attempt < 4; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (output_.empty() && WaitForExit(std::chrono::milliseconds(0)) == -1 && !exited_ &&
+               std::chrono::steady_clock::now() < deadline)
+            Pump(std::chrono::milliseconds(20));
+        if (!exited_) {
+            // Its first output: give a failing start the moment it needs to end.
+            WaitForExit(std::chrono::milliseconds(50));
+        }
+        if (!exited_ || !WineFailedToStart(status_, output_)) return;
+        Close();
+        Spawn(program, args, options);
+    }
+}
+
+void PtySession::Close() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+    master_ = slave_ = -1;
+    pid_ = -1;
+    exited_ = false;
+    status_ = -1;
+    signal_ = 0;
+    output_.clear();
+}
+
+void PtySession::Spawn(const std::string& program, const std::vector<std::string>& args,
                        const PtyOptions& options) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
@@ -21,6 +60,8 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     std::string slaveName = ptsname(master_);
     slave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
     if (slave_ < 0) throw std::runtime_error("cannot open the terminal side");
+    if (tcgetattr(slave_, &initial_) != 0) throw std::runtime_error("tcgetattr failed");
+    const bool underRunner = StartsTheRunner(program);
 
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -41,6 +82,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
         dup2(tty, 2);
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
         for (int fd = 3; fd < 256; ++fd) close(fd);
+        if (underRunner) KeepWineStartFailuresVisible();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -52,12 +94,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
 }
 
 PtySession::~PtySession() {
-    if (pid_ > 0 && !exited_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
+    Close();
 }
 
 void PtySession::Pump(std::chrono::milliseconds timeout) {
@@ -121,6 +158,16 @@ int PtySession::WaitForExit(std::chrono::milliseconds timeout) {
 
 void PtySession::SendSignal(int sig) {
     kill(pid_, sig);
+}
+
+bool PtySession::WaitForSettings(const std::function<bool(const termios&)>& wanted,
+                                 std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!wanted(Settings())) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        Pump(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 termios PtySession::Settings() const {

@@ -1,12 +1,14 @@
 // Starts a program on a fresh pseudo-terminal that becomes its controlling
 // terminal, so console behaviour (key waits, questions, screen clear) can be
-// driven the way a user at a terminal drives it.
+// driven the way a user at a terminal drives it. A program that wine failed
+// to start (see WineFailedToStart) is started again on a fresh terminal.
 #pragma once
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,19 @@ class PtySession {
 
     // The terminal's settings as the program currently leaves them.
     termios Settings() const;
+    // The settings of the fresh terminal, before the program could change them.
+    const termios& InitialSettings() const { return initial_; }
+    // Waits until the terminal's settings are `wanted` (the program has
+    // reached the point where it sets them); returns whether they were.
+    bool WaitForSettings(const std::function<bool(const termios&)>& wanted,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Bytes still waiting in the terminal's input queue (typed but never read).
     std::string UnreadInput();
 
   private:
+    void Spawn(const std::string& program, const std::vector<std::string>& args,
+               const PtyOptions& options);
+    void Close();
     void Pump(std::chrono::milliseconds timeout);
 
     int master_ = -1;
@@ -56,6 +67,7 @@ class PtySession {
     int status_ = -1;
     int signal_ = 0;
     std::string output_;
+    termios initial_{};
 };
 
 }  // namespace testsupport

@@ -2,7 +2,10 @@
 // controlling terminal, chosen standard input, captured output and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,53 @@ bool RunsWindowsPrograms();
 // one is set.
 ProgramResult RunBuiltProgram(const std::string& name, const std::vector<std::string>& args,
                               const std::string& workDir = "", const std::string& stdinBytes = "");
+
+// Now and then wine fails to start a program at all: the new process finds
+// the address of the shared user data taken and ends at once with status 1
+// (125 from a launcher whose CreateProcess failed), printing only
+// "wine: failed to map the shared user data" on its standard error (shown
+// because the runs here keep wine's err:virtual messages on). Such a run
+// never reached the program, so the helpers here start it again; whatever
+// the program itself does is never retried.
+bool WineFailedToStart(int exitStatus, const std::string& err);
+// Whether `program` (a name or a path) is the runner.
+bool StartsTheRunner(const std::string& program);
+// In a child about to start the runner: keeps wine's err:virtual messages on,
+// so a failed start can be recognised.
+void KeepWineStartFailuresVisible();
+
+// Whether CR LF ends every line of `text`: the Windows console's line break,
+// redirected output included.
+bool EveryLineEndIsCrLf(const std::string& text);
+
+// `text` with every `from` replaced by `to`: a header written under another
+// name (the names in it are made from the output's name).
+std::string WithStem(const std::string& text, const std::string& from, const std::string& to);
+
+// When the tests run as root, which writes to read-only files and
+// directories anyway, turns `run` into the same run as the ordinary user
+// nobody (setpriv). False when that cannot be done; the test then skips.
+bool AsOrdinaryUser(ProgramRun& run);
+
+// Starts a built program by name (through the runner when one is set) in
+// `workDir` without waiting for it: in a session of its own, no signal
+// ignored or blocked, its standard streams on /dev/null (standard error,
+// under a runner, into a file that WaitForDetached reads). `inChild` runs in
+// the child just before the program starts.
+pid_t StartDetached(const std::string& name, const std::vector<std::string>& args,
+                    const std::string& workDir, const std::function<void()>& inChild = {});
+// The run StartDetached began as `pid` (or the process started again for
+// it) gets `sig`.
+void SignalDetached(pid_t pid, int sig);
+// Whether that run has ended, with its wait status, without waiting. A run
+// that wine failed to start is started again (no signal sent to the failed
+// one reaches it) and counts as running.
+bool DetachedEnded(pid_t pid, int& status);
+// Waits for the run and returns its wait status.
+int WaitForDetached(pid_t pid);
+// As WaitForDetached, at most `limit`; false when it was still running then
+// (it is killed).
+bool WaitForDetached(pid_t pid, std::chrono::milliseconds limit, int& status);
 
 // Text as a Linux program prints it: CR LF, the Windows console's line break,
 // as LF.

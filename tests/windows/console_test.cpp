@@ -74,37 +74,13 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
 
 class ConsoleKeyWait : public ::testing::TestWithParam<KeyCase> {};
 
-// wine leaves some console sessions deaf: not one key typed on the terminal
-// reaches the console, whatever the program does (here about one session in
-// four, in a fixed rotation). A session in which the key did not end the wait
-// is therefore started again, up to four sessions in all; a program that does
-// not end on the key fails in every one of them.
-constexpr int kSessions = 4;
-
-template <typename Drive>
-void ExpectEndsInSomeSession(Drive drive, int expectedStatus) {
-    int status = -1;
-    std::string tried;
-    for (int attempt = 1; attempt <= kSessions && status != expectedStatus; ++attempt) {
-        status = drive();
-        tried += ' ';
-        tried += std::to_string(status);
-    }
-    EXPECT_EQ(status, expectedStatus) << "exit statuses of the sessions:" << tried;
-}
-
 TEST_P(ConsoleKeyWait, EndsOnTheKey) {
     LUMI_REQUIRE_WINDOWS_BUILD();
-    ExpectEndsInSomeSession(
-        [] {
-            PtySession session = StartOnConsole({});
-            EXPECT_TRUE(WaitForScreenText(session, "LUMICAST  filename [outputfile]"))
-                << session.Output();
-            EXPECT_TRUE(session.StillRunningAfter(500ms)) << "ended without a key";
-            session.Type(GetParam().typed);
-            return session.WaitForExit(2s);
-        },
-        2);
+    PtySession session = StartOnConsole({});
+    ASSERT_TRUE(WaitForScreenText(session, "LUMICAST  filename [outputfile]")) << session.Output();
+    EXPECT_TRUE(session.StillRunningAfter(500ms)) << "ended without a key";
+    session.Type(GetParam().typed);
+    EXPECT_EQ(session.WaitForExit(5s), 2) << ScreenText(session.Output());
 }
 
 TEST(ConsoleKeyWait, LeavesTheKeyForTheNextProgram) {
@@ -113,20 +89,13 @@ TEST(ConsoleKeyWait, LeavesTheKeyForTheNextProgram) {
     // console's input; it must find the key that ended the wait.
     const std::string commands = exe_test::WinePath(BuiltProgram("lumicast")) + " & " +
                                  exe_test::WinePath(BuiltProgram("pending_key"));
-    ExpectEndsInSomeSession(
-        [&] {
-            PtySession session(testsupport::ProgramRunner(), {"cmd", "/c", commands});
-            EXPECT_TRUE(WaitForScreenText(session, "[outputfile]")) << session.Output();
-            EXPECT_TRUE(session.StillRunningAfter(300ms));
-            session.Type("k");
-            const int status = session.WaitForExit(5s);
-            if (status == 0) {
-                EXPECT_NE(ScreenText(session.Output()).find("pending key: k"), std::string::npos)
-                    << ScreenText(session.Output());
-            }
-            return status;
-        },
-        0);
+    PtySession session(testsupport::ProgramRunner(), {"cmd", "/c", commands});
+    ASSERT_TRUE(WaitForScreenText(session, "[outputfile]")) << session.Output();
+    EXPECT_TRUE(session.StillRunningAfter(300ms));
+    session.Type("k");
+    EXPECT_EQ(session.WaitForExit(5s), 0) << ScreenText(session.Output());
+    EXPECT_NE(ScreenText(session.Output()).find("pending key: k"), std::string::npos)
+        << ScreenText(session.Output());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ConsoleKeyWait,
@@ -146,14 +115,10 @@ TEST(ConsoleKeyWait, KeyTypedAheadEndsItAtOnce) {
                                                      pcxtools::PaletteBlock({}));
     PtyOptions options;
     options.workDir = dir.path();
-    ExpectEndsInSomeSession(
-        [&] {
-            PtySession session = StartOnConsole({"big.pcx"}, options);
-            EXPECT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
-            session.Type("q");
-            return session.WaitForExit(2s);
-        },
-        0);
+    PtySession session = StartOnConsole({"big.pcx"}, options);
+    ASSERT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
+    session.Type("q");
+    EXPECT_EQ(session.WaitForExit(10s), 0) << ScreenText(session.Output());
     const std::string header = testsupport::ReadFileBytes(dir / "big.h");
     EXPECT_EQ(header.substr(header.size() - 2), "};") << "the header is complete";
 }
@@ -187,35 +152,24 @@ TEST(ConsoleEnding, CtrlCWhileWritingLeavesTheOldHeaderAndNoNewFile) {
     const std::string old = "the old header, which must survive\r\n";
     PtyOptions options;
     options.workDir = dir.path();
-    // Ctrl-C typed once the new file holds part of the header. A deaf session
-    // (see above) never sees it: the run then completes the header, and the
-    // test starts another session.
-    bool interrupted = false;
-    for (int attempt = 1; attempt <= kSessions && !interrupted; ++attempt) {
-        testsupport::WriteFileBytes(dir / "big.h", old);
-        PtySession session = StartOnConsole({"big.pcx"}, options);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        bool partWritten = false;
-        while (!partWritten && std::chrono::steady_clock::now() < deadline) {
-            for (const auto& [name, size] : NewFilesOf(dir)) partWritten = partWritten || size > 0;
-            if (!partWritten) session.WaitForOutput("\x01 never shown", 5ms);
-        }
-        ASSERT_TRUE(partWritten) << "no new file was seen: " << session.Output();
-        session.Type("\x03");
-        const int status = session.WaitForExit(10s);
-        const std::string header = testsupport::ReadFileBytes(dir / "big.h");
-        if (header != old) {
-            EXPECT_EQ(header.substr(header.size() - 2), "};") << "a partial header";
-            continue;
-        }
-        interrupted = true;
-        // The status is the default ending's: STATUS_CONTROL_C_EXIT on Windows,
-        // 0 under wine, whose default handler ends the process that way.
-        ASSERT_GE(status, 0) << "still running after Ctrl-C";
-        // The process has ended, so the name of a file it removed is gone.
-        EXPECT_TRUE(NewFilesOf(dir).empty()) << NewFilesOf(dir)[0].first << " was left";
+    // Ctrl-C typed once the new file holds part of the header.
+    testsupport::WriteFileBytes(dir / "big.h", old);
+    PtySession session = StartOnConsole({"big.pcx"}, options);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    bool partWritten = false;
+    while (!partWritten && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [name, size] : NewFilesOf(dir)) partWritten = partWritten || size > 0;
+        if (!partWritten) session.WaitForOutput("\x01 never shown", 5ms);
     }
-    EXPECT_TRUE(interrupted) << "Ctrl-C never reached the program in " << kSessions << " sessions";
+    ASSERT_TRUE(partWritten) << "no new file was seen: " << session.Output();
+    session.Type("\x03");
+    const int status = session.WaitForExit(10s);
+    // The status is the one Ctrl-C gives, STATUS_CONTROL_C_EXIT, of which
+    // wine passes on the low byte.
+    ASSERT_GE(status, 0) << "still running after Ctrl-C";
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "big.h"), old) << "the old header must stay";
+    // The process has ended, so the name of a file it removed is gone.
+    EXPECT_TRUE(NewFilesOf(dir).empty()) << NewFilesOf(dir)[0].first << " was left";
 }
 
 TEST(ConsoleKeyWait, RedirectedInputDoesNotEndIt) {

@@ -80,43 +80,6 @@ TEST(ExeReplacement, AmendoRewritesALongName) {
     }
 }
 
-// Starts a program of the Windows build without waiting, all three
-// standard streams on /dev/null.
-pid_t StartExe(const std::string& program, const std::vector<std::string>& args,
-               const std::string& dir) {
-    const std::string runner = testsupport::ProgramRunner();
-    const std::string exe = BuiltProgram(program);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        signal(SIGINT, SIG_DFL);
-        std::vector<char*> argv{const_cast<char*>(runner.c_str()), const_cast<char*>(exe.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(runner.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits at most `limit` for the process; false when it was still running
-// (it is then killed).
-bool EndsWithin(pid_t pid, std::chrono::milliseconds limit, int& status) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-}
-
 // A parallel build may start several runs on one output: each waits for the
 // others' open files instead of failing with "Access denied".
 TEST(ExeReplacement, RunsWritingOneOutputAtOnceAllSucceed) {
@@ -127,10 +90,11 @@ TEST(ExeReplacement, RunsWritingOneOutputAtOnceAllSucceed) {
     for (int round = 0; round < 4; ++round) {
         std::vector<pid_t> runs;
         for (int i = 0; i < 6; ++i)
-            runs.push_back(StartExe("lumicast", {"ship.pcx", "out.h"}, dir.path()));
+            runs.push_back(
+                testsupport::StartDetached("lumicast", {"ship.pcx", "out.h"}, dir.path()));
         for (pid_t pid : runs) {
             int status = 0;
-            ASSERT_TRUE(EndsWithin(pid, 60s, status)) << "round " << round;
+            ASSERT_TRUE(testsupport::WaitForDetached(pid, 60s, status)) << "round " << round;
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 << "round " << round << " status " << status;
         }
@@ -167,13 +131,13 @@ TEST(ExeReplacement, CtrlCAtAnyMomentNeverHangs) {
         std::vector<pid_t> pids;
         for (ScratchDir& dir : dirs) {
             WriteFileBytes(dir / "big.h", kOld);
-            pids.push_back(StartExe("lumicast", {"big.pcx"}, dir.path()));
+            pids.push_back(testsupport::StartDetached("lumicast", {"big.pcx"}, dir.path()));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-        for (pid_t pid : pids) kill(pid, SIGINT);
+        for (pid_t pid : pids) testsupport::SignalDetached(pid, SIGINT);
         for (std::size_t i = 0; i < pids.size(); ++i) {
             int status = 0;
-            if (!EndsWithin(pids[i], 15s, status)) {
+            if (!testsupport::WaitForDetached(pids[i], 15s, status)) {
                 ++hung;
                 ADD_FAILURE() << "run " << run + static_cast<int>(i) << " still running after 15 s";
                 continue;

@@ -1,5 +1,4 @@
-// amendo's Win32 file access: the system's failure codes as amendo's messages,
-// exact bytes, file identity, the temporary file made afresh, read back
+// amendo's Win32 file access: exact bytes, file identity, the temporary file made afresh, read back
 // through this run's own handle and removed only while it is this run's, and
 // the output replaced as a whole.
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "error_locations.h"
 #include "files.h"
 #include "platform/ending_signals.h"
+#include "windows_scratch.h"
 
 namespace amendo {
 namespace {
@@ -24,96 +24,7 @@ using namespace std::string_literals;
 using S = FileStep;
 using K = FailureKind;
 
-struct CodeCase {
-    FileStep step;
-    DWORD code;
-    bool onDevice;
-    FailureKind kind;
-};
-
-void PrintTo(const CodeCase& c, std::ostream* os) {
-    *os << "step " << static_cast<int>(c.step) << " code " << c.code
-        << (c.onDevice ? " device" : "");
-}
-
-class FailureForCodeTest : public ::testing::TestWithParam<CodeCase> {};
-
-TEST_P(FailureForCodeTest, MapsTheSystemsCodeToItsMessage) {
-    EXPECT_EQ(
-        FailureForErrno(GetParam().step, static_cast<int>(GetParam().code), GetParam().onDevice),
-        GetParam().kind);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Codes, FailureForCodeTest,
-    ::testing::Values(
-        CodeCase{S::OpenForReading, ERROR_FILE_NOT_FOUND, false, K::FileNotFound},
-        CodeCase{S::Deleting, ERROR_FILE_NOT_FOUND, false, K::FileNotFound},
-        CodeCase{S::OpenForWriting, ERROR_FILE_NOT_FOUND, false, K::PathNotFound},
-        CodeCase{S::OpenForReading, ERROR_PATH_NOT_FOUND, false, K::PathNotFound},
-        CodeCase{S::OpenForWriting, ERROR_PATH_NOT_FOUND, false, K::PathNotFound},
-        CodeCase{S::OpenForReading, ERROR_INVALID_DRIVE, false, K::PathNotFound},
-        CodeCase{S::OpenForReading, ERROR_ACCESS_DENIED, false, K::PathFileAccessError},
-        CodeCase{S::OpenForWriting, ERROR_ACCESS_DENIED, false, K::PathFileAccessError},
-        CodeCase{S::Deleting, ERROR_ACCESS_DENIED, false, K::PathFileAccessError},
-        CodeCase{S::OpenForWriting, ERROR_WRITE_PROTECT, false, K::PathFileAccessError},
-        CodeCase{S::OpenForWriting, ERROR_SHARING_VIOLATION, false, K::PermissionDenied},
-        CodeCase{S::Writing, ERROR_LOCK_VIOLATION, false, K::PermissionDenied},
-        CodeCase{S::OpenForReading, ERROR_TOO_MANY_OPEN_FILES, false, K::TooManyFiles},
-        CodeCase{S::OpenForWriting, ERROR_TOO_MANY_OPEN_FILES, false, K::TooManyFiles},
-        CodeCase{S::OpenForReading, ERROR_INVALID_NAME, false, K::BadFileName},
-        CodeCase{S::Deleting, ERROR_INVALID_NAME, false, K::BadFileName},
-        CodeCase{S::OpenForWriting, ERROR_FILENAME_EXCED_RANGE, false, K::BadFileName},
-        CodeCase{S::Writing, ERROR_HANDLE_DISK_FULL, false, K::DiskFull},
-        CodeCase{S::Writing, ERROR_DISK_FULL, false, K::DiskFull},
-        CodeCase{S::Writing, ERROR_DISK_FULL, true, K::DeviceIoError},
-        CodeCase{S::Writing, ERROR_WRITE_FAULT, false, K::DeviceIoError},
-        CodeCase{S::Reading, ERROR_READ_FAULT, false, K::DeviceIoError},
-        CodeCase{S::Writing, ERROR_NOT_READY, false, K::DeviceIoError},
-        // Causes without a message of their own fall back by step.
-        CodeCase{S::Writing, ERROR_INVALID_FUNCTION, false, K::DeviceIoError},
-        CodeCase{S::Reading, ERROR_INVALID_FUNCTION, false, K::DeviceIoError},
-        CodeCase{S::OpenForReading, ERROR_INVALID_FUNCTION, false, K::FileNotFound},
-        CodeCase{S::OpenForWriting, ERROR_INVALID_FUNCTION, false, K::PathFileAccessError},
-        CodeCase{S::Deleting, ERROR_INVALID_FUNCTION, false, K::PathFileAccessError}));
-
-// A fresh directory under the temporary directory, removed with its files.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        static int made = 0;
-        path_ = std::string(base) + "amendo-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(GetTickCount64()) + "-" + std::to_string(++made);
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    ~ScratchDir() {
-        WIN32_FIND_DATAA found;
-        HANDLE find = FindFirstFileA((path_ + "\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = path_ + "\\" + found.cFileName;
-                if (found.cFileName == "."s || found.cFileName == ".."s) continue;
-                SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    RemoveDirectoryA(name.c_str());
-                } else {
-                    DeleteFileA(name.c_str());
-                }
-            } while (FindNextFileA(find, &found));
-            FindClose(find);
-        }
-        RemoveDirectoryA(path_.c_str());
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using winsupport::ScratchDir;
 
 constexpr ErrorLocation kHere{0x1234, 0x0100};
 

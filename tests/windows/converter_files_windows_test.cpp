@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "windows_scratch.h"
 
 namespace {
 
@@ -35,35 +36,7 @@ using namespace std::string_literals;
            << "\"" << text << "\" is not the cause \"" << full << "\"";
 }
 
-// A fresh directory under the temporary directory, removed with its files.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        path_ = std::string(base) + "lumi-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(GetTickCount64());
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    ~ScratchDir() {
-        WIN32_FIND_DATAA found;
-        HANDLE find = FindFirstFileA((path_ + "\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = path_ + "\\" + found.cFileName;
-                SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(name.c_str());
-            } while (FindNextFileA(find, &found));
-            FindClose(find);
-        }
-        RemoveDirectoryA(path_.c_str());
-    }
-    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using winsupport::ScratchDir;
 
 std::string ReadAll(const std::string& path) {
     ImageFile in;
