@@ -31,6 +31,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
 class ExtremeSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ExtremeSizes, FinishInBoundedTime) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS("gigabytes of text into /dev/null, a Linux device");
     const SizeCase& c = GetParam();
     ScratchDir dir;
     // Header and palette block only: every pixel reads past the end as 255.
@@ -82,7 +83,7 @@ TEST(TruncatedFiles, FailCleanlyWithoutTouchingTheOutput) {
     for (std::size_t keep : {0, 5, 127, 128, 150, 700}) {
         WriteFileBytes(dir / "cut.pcx", whole.substr(0, keep));
         WriteFileBytes(dir / "cut.h", "old");
-        auto result = RunProgram(BuiltProgram("lumicast"), {"cut.pcx"}, dir.path());
+        auto result = testsupport::RunBuiltProgram("lumicast", {"cut.pcx"}, dir.path());
         EXPECT_EQ(result.exitStatus, 1) << keep;
         EXPECT_TRUE(result.out.ends_with("stringfailed to open pcx file"))
             << keep << ": " << result.out;

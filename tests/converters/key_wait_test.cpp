@@ -15,6 +15,11 @@ using namespace std::chrono_literals;
 using testsupport::BuiltProgram;
 using testsupport::PtySession;
 
+// Why these cases are for the POSIX programs only.
+const char* const kPosixOnly =
+    "a POSIX terminal (termios, /dev/tty, job control); the Windows console's key "
+    "wait is driven in tests/windows";
+
 bool Canonical(const termios& t) {
     return (t.c_lflag & ICANON) != 0;
 }
@@ -41,6 +46,7 @@ PtySession StartBesideSample(const std::string& program, const std::vector<std::
 class KeyWait : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KeyWait, WaitsForAKeyAndLeavesItUnread) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     PtySession session(BuiltProgram(GetParam()), {});
     // The fresh terminal's settings: by the time this test reads the
     // terminal the program may have changed them already.
@@ -67,6 +73,7 @@ TEST_P(KeyWait, WaitsForAKeyAndLeavesItUnread) {
 INSTANTIATE_TEST_SUITE_P(BothPrograms, KeyWait, ::testing::Values("lumicast", "lumitile"));
 
 TEST(KeyWait, RedirectedInputNeitherEndsNorShortensTheWait) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     testsupport::ScratchDir dir;
     testsupport::WriteFileBytes(dir / "keys.txt", "yyyy\n\n");
     testsupport::PtyOptions options;
@@ -79,6 +86,7 @@ TEST(KeyWait, RedirectedInputNeitherEndsNorShortensTheWait) {
 }
 
 TEST(KeyWait, KeyTypedBeforeTheWaitEndsItAtOnce) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     testsupport::ScratchDir dir;
     PtySession session = StartBesideSample("lumitile", {"ship.pcx"}, dir);
     session.Type("q");  // typed while the program starts and converts
@@ -90,6 +98,7 @@ TEST(KeyWait, KeyTypedBeforeTheWaitEndsItAtOnce) {
 class SignalDuringWait : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringWait, RestoresTheTerminal) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     PtySession session(BuiltProgram("lumicast"), {});
     const termios before = session.InitialSettings();
     ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
@@ -106,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalDuringWait,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 TEST(KeyWait, CtrlCAtTheKeyboardRestoresTheTerminal) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     PtySession session(BuiltProgram("lumitile"), {});
     ASSERT_TRUE(session.WaitForOutput("[outputfile]"));
     ASSERT_TRUE(session.WaitForSettings([](const termios& t) { return !Canonical(t); }));
@@ -117,6 +127,7 @@ TEST(KeyWait, CtrlCAtTheKeyboardRestoresTheTerminal) {
 }
 
 TEST(KeyWait, EndsAtOnceWithoutATerminal) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     const auto start = std::chrono::steady_clock::now();
     testsupport::ProgramRun run;
     run.program = BuiltProgram("lumicast");
@@ -128,6 +139,7 @@ TEST(KeyWait, EndsAtOnceWithoutATerminal) {
 }
 
 TEST(KeyWait, CtrlZHandsBackANormalTerminalUntilResumed) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     // A job-control shell, so Ctrl-Z really stops the program and fg resumes
     // it; stty reports the terminal's mode while the program is stopped.
     PtySession session("/bin/bash", {"--norc", "-c",
@@ -164,6 +176,7 @@ std::string ShellCommand(const std::string& program, const std::string& args,
 // Output into a file or a pipe is not on the screen, so there is nothing to
 // keep readable: the wait would only hang a build that captures the output.
 TEST(KeyWait, NoWaitWhenStandardOutputGoesToAFile) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     testsupport::ScratchDir dir;
     testsupport::PtyOptions options;
     options.workDir = dir.path();
@@ -182,6 +195,7 @@ TEST(KeyWait, NoWaitWhenStandardOutputGoesToAFile) {
 }
 
 TEST(KeyWait, NoWaitWhenStandardOutputGoesToAPipe) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     testsupport::ScratchDir dir;
     PtySession session = StartInSampleDir(
         "/bin/sh",
@@ -194,6 +208,7 @@ TEST(KeyWait, NoWaitWhenStandardOutputGoesToAPipe) {
 }
 
 TEST(KeyWait, BackgroundJobEndsWithoutWaitingOrBeingStopped) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     // A job-control shell puts the job in its own process group, which is not
     // the terminal's foreground group; changing the terminal's settings from
     // there would stop it with SIGTTOU.
@@ -210,6 +225,7 @@ TEST(KeyWait, BackgroundJobEndsWithoutWaitingOrBeingStopped) {
 }
 
 TEST(KeyWait, HelpAndVersionDoNotWait) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     for (const char* option : {"--help", "--version"}) {
         PtySession session(BuiltProgram("lumitile"), {option});
         EXPECT_EQ(session.WaitForExit(5s), 0) << option;
@@ -230,6 +246,7 @@ void PrintTo(const FailureWait& c, std::ostream* os) {
 class WaitAfterFailure : public ::testing::TestWithParam<FailureWait> {};
 
 TEST_P(WaitAfterFailure, StillWaitsForAKey) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     testsupport::ScratchDir dir;
     PtySession session = StartBesideSample("lumicast", GetParam().args, dir);
     ASSERT_TRUE(session.WaitForOutput(GetParam().lastOutput));
@@ -265,6 +282,7 @@ std::string DiagnosticsOnTerminal(const std::vector<std::string>& args,
 }
 
 TEST(NamesOnTheTerminal, ShowControlCharactersAsCarets) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     const std::string sample =
         testsupport::ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.pcx");
     // An escape sequence that would clear the screen, a line feed, a tab and

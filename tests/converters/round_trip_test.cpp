@@ -76,7 +76,8 @@ long Word(const pcxtools::Picture& p, int x, int y) {
 std::vector<long> ConvertAndDump(const std::string& program, const pcxtools::Picture& picture) {
     ScratchDir dir;
     WriteFileBytes(dir / "pic.pcx", pcxtools::EncodePcx(picture));
-    EXPECT_EQ(RunProgram(BuiltProgram(program), {"pic.pcx", "./pic.h"}, dir.path()).exitStatus, 0);
+    EXPECT_EQ(testsupport::RunBuiltProgram(program, {"pic.pcx", "./pic.h"}, dir.path()).exitStatus,
+              0);
     return CompileAndDump(dir, "pic.h");
 }
 

@@ -34,6 +34,11 @@ const std::string kSample = ReadFileBytes(std::string(LUMI_SAMPLE_DIR) + "/ship.
 const std::string kGoldenRows = ReadFileBytes(std::string(LUMI_SOURCE_DIR) + "/golden/ship.h");
 const std::string kOld = "the old header, which must survive\r\n";
 
+// Why these cases are for the POSIX programs only.
+const char* const kPosixOnly =
+    "POSIX files and processes (modes, links, FIFOs, file size limits, signals); "
+    "the Windows replacement is tested in tests/windows";
+
 // The golden header (written as ship.h, stem "hip") under another stem.
 std::string WithStem(const std::string& to) {
     return testsupport::WithStem(kGoldenRows, "hip", to);
@@ -58,6 +63,7 @@ mode_t CurrentUmask() {
 }
 
 TEST(SafeOutput, FileSizeLimitIsReportedAndKeepsTheOldHeader) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     for (const char* program : {"lumicast", "lumitile"}) {
         ScratchDir dir;
         WriteFileBytes(dir / "ship.pcx", kSample);
@@ -76,6 +82,7 @@ TEST(SafeOutput, FileSizeLimitIsReportedAndKeepsTheOldHeader) {
 }
 
 TEST(SafeOutput, ShellFileSizeLimitGivesTheSameFailureForANewHeader) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "ship.pcx", kSample);
     auto result = RunProgram(
@@ -87,6 +94,7 @@ TEST(SafeOutput, ShellFileSizeLimitGivesTheSameFailureForANewHeader) {
 }
 
 TEST(SafeOutput, ExistingPermissionBitsAreKept) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "ship.pcx", kSample);
     for (mode_t mode : {0600, 0640, 0755, 0604}) {
@@ -100,6 +108,7 @@ TEST(SafeOutput, ExistingPermissionBitsAreKept) {
 }
 
 TEST(SafeOutput, NewHeaderGetsTheUsualModeLessTheUmask) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "ship.pcx", kSample);
     auto result = RunProgram(BuiltProgram("lumitile"), {"ship.pcx"}, dir.path());
@@ -108,6 +117,7 @@ TEST(SafeOutput, NewHeaderGetsTheUsualModeLessTheUmask) {
 }
 
 TEST(SafeOutput, OtherHardLinksKeepTheOldContent) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "ship.pcx", kSample);
     WriteFileBytes(dir / "out.h", kOld);
@@ -119,6 +129,7 @@ TEST(SafeOutput, OtherHardLinksKeepTheOldContent) {
 }
 
 TEST(SafeOutput, SymbolicLinkOutputReplacesItsFinalTarget) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "ship.pcx", kSample);
     mkdir((dir / "real").c_str(), 0755);
@@ -141,6 +152,7 @@ TEST(SafeOutput, SymbolicLinkOutputReplacesItsFinalTarget) {
 }
 
 TEST(SafeOutput, DanglingSymbolicLinkCreatesItsTarget) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "ship.pcx", kSample);
     mkdir((dir / "real").c_str(), 0755);
@@ -154,6 +166,7 @@ TEST(SafeOutput, DanglingSymbolicLinkCreatesItsTarget) {
 }
 
 TEST(SafeOutput, NullDeviceIsWrittenDirectly) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "ship.pcx", kSample);
     struct stat before {};
@@ -168,6 +181,7 @@ TEST(SafeOutput, NullDeviceIsWrittenDirectly) {
 }
 
 TEST(SafeOutput, FifoIsWrittenDirectly) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "ship.pcx", kSample);
     ASSERT_EQ(mkfifo((dir / "pipe.h").c_str(), 0644), 0);
@@ -208,6 +222,7 @@ void MakeReadOnlyDirectory(const ScratchDir& dir) {
 }
 
 TEST(SafeOutput, WritableFileInReadOnlyDirectoryIsWrittenInPlace) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     MakeReadOnlyDirectory(dir);
     auto result = RunUnprivileged(dir.path(), {"ship.pcx", "ro/out.h"});
@@ -220,6 +235,7 @@ TEST(SafeOutput, WritableFileInReadOnlyDirectoryIsWrittenInPlace) {
 }
 
 TEST(SafeOutput, ReadOnlyFileIsRefusedBeforeANewFileIsMade) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     MakeReadOnlyDirectory(dir);
     // The directory is writable here, so only the file's own bits refuse it.
@@ -233,6 +249,7 @@ TEST(SafeOutput, ReadOnlyFileIsRefusedBeforeANewFileIsMade) {
 }
 
 TEST(SafeOutput, SomebodyElsesFileInAStickyDirectoryIsWrittenInPlace) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     if (geteuid() != 0) GTEST_SKIP() << "needs another user's file: run as root";
     // Like /tmp: everybody may create files, but only the owner may replace one.
     ScratchDir dir;
@@ -270,6 +287,7 @@ void PrintTo(const Interrupted& c, std::ostream* os) {
 class InterruptedWhileWriting : public ::testing::TestWithParam<Interrupted> {};
 
 TEST_P(InterruptedWhileWriting, LeavesTheOldHeader) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     const Interrupted c = GetParam();
     ScratchDir dir;
     WriteFileBytes(dir / "big.pcx", BigImage());
@@ -321,6 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWhileWriting,
                          [](const auto& info) { return std::to_string(info.param.signal); });
 
 TEST(SafeOutput, SignalAtAnyMomentLeavesTheOldHeaderOrTheNewOne) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS(kPosixOnly);
     ScratchDir dir;
     WriteFileBytes(dir / "big.pcx", BigImage());
     const auto started = std::chrono::steady_clock::now();

@@ -32,7 +32,12 @@ bool KeysAreCooked(const termios& t) {
 
 class TerminalDialogueTest : public ::testing::Test {
   protected:
-    void SetUp() override { WriteFileBytes(dir / "pic.h", kInput); }
+    void SetUp() override {
+        LUMI_SKIP_FOR_WINDOWS_PROGRAMS(
+            "a POSIX terminal (termios, signals); amendo.exe on the Windows console is driven "
+            "in tests/windows");
+        WriteFileBytes(dir / "pic.h", kInput);
+    }
     PtySession Start(const std::vector<std::string>& args, testsupport::PtyOptions options = {}) {
         options.workDir = dir.path();
         return PtySession(testsupport::BuiltProgram("amendo"), args, options);

@@ -106,7 +106,9 @@ TEST_P(InterruptedAlone, LeavesOldOrNewContent) {
         const pid_t pid = testsupport::StartDetached("amendo", {"a.h"}, dir.path());
         std::this_thread::sleep_for(RandomMoment());
         testsupport::SignalDetached(pid, sig);
-        testsupport::WaitForDetached(pid);
+        int status = 0;
+        ASSERT_TRUE(testsupport::WaitForDetached(pid, 60s, status))
+            << "run " << run << ": still running 60 s after signal " << sig;
         ExpectOldOrNew(dir, "a.h", sig, "run " + std::to_string(run));
         if (ReadFileBytes(dir / "a.h") == headers_->at("a.h").original)
             ++oldCount;
@@ -155,6 +157,7 @@ TEST_F(InterruptedRewrite, BesideOtherRunsLeavesEachHeaderOldOrNew) {
 // Repaired lines shown into a pipe that nobody reads any more (amendo ... |
 // head) end the run by SIGPIPE in the middle of the repair pass.
 TEST(ClosedPipe, EndsTheRunWithTheHeaderOldAndNoNewFile) {
+    LUMI_SKIP_FOR_WINDOWS_PROGRAMS("SIGPIPE, which Windows does not have");
     ScratchDir dir;
     std::string header = "1\r\n2\r\n3\r\n4\r\n";
     for (int i = 0; i < 20000; ++i) header += "icData, icPalette,\r\n";

@@ -97,6 +97,12 @@ int WaitForDetached(pid_t pid);
 // (it is killed).
 bool WaitForDetached(pid_t pid, std::chrono::milliseconds limit, int& status);
 
+// Skips the current test when the built programs are Windows programs run
+// through a runner, saying why the case cannot run against them.
+#define LUMI_SKIP_FOR_WINDOWS_PROGRAMS(why)   \
+    if (::testsupport::RunsWindowsPrograms()) \
+    GTEST_SKIP() << "not run against the Windows programs: " << (why)
+
 // Text as a Linux program prints it: CR LF, the Windows console's line break,
 // as LF.
 std::string WithLfLineEnds(const std::string& text);

@@ -169,25 +169,25 @@ TEST_F(WindowsConsoleTest, CtrlCAtTheQuestionEndsTheProgramAndRestoresTheConsole
 
 TEST_F(WindowsConsoleTest, FatalReportWaitsForAFreshKeyUnseen) {
     PtySession amendo = Start("amendo missing.h out.h");
+    // Typed ahead, before the report: dropped, not taken as the key press.
+    // (Typed once the report shows, the key could come after the short pause:
+    // wine's console draws on the terminal some time after the program
+    // writes, on a loaded machine more than the pause, and such a key rightly
+    // ends the wait.)
+    amendo.Type("a");
     ASSERT_TRUE(amendo.WaitForOutput("Hit any key to return to system", 20s)) << amendo.Output();
     EXPECT_NE(amendo.Output().find("File not found in module AMENDO   at address "),
               std::string::npos);
-    // Typed during the short pause: dropped, not taken as the key press.
-    std::this_thread::sleep_for(50ms);
     const std::size_t prompted = amendo.Output().size();
-    amendo.Type("a");
-    EXPECT_TRUE(amendo.StillRunningAfter(1s));
-    // As many keys as it takes: wine's console can hold one back until the next.
-    for (int i = 0; i < 10 && amendo.StillRunningAfter(i == 0 ? 0ms : 300ms); ++i) amendo.Type("b");
+    EXPECT_TRUE(amendo.StillRunningAfter(1s)) << "the key typed ahead ended the wait";
+    amendo.Type("b");
     ProbeReport probe = Finish(amendo);
     ASSERT_TRUE(probe.complete) << amendo.Output();
     EXPECT_EQ(probe["status"], "1");
     EXPECT_EQ(probe["raw"], "1");
     EXPECT_EQ(probe["after"], probe["before"]);
-    // Once the wait has ended nothing reads keys, and under wine the terminal
-    // itself may show a b typed after the first.
     const std::string afterPrompt = amendo.Output().substr(prompted);
-    EXPECT_EQ(afterPrompt.find('a'), std::string::npos)
+    EXPECT_EQ(afterPrompt.find_first_of("ab"), std::string::npos)
         << "keys must not be echoed: " << afterPrompt;
 }
 

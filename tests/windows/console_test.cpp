@@ -1,12 +1,14 @@
 // The converters' closing key wait on a real Windows console: wine gives a
 // program started on a pseudo-terminal a console whose input is that terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exe_test_support.h"
@@ -145,29 +147,29 @@ std::vector<std::pair<std::string, std::uintmax_t>> NewFilesOf(const ScratchDir&
     return found;
 }
 
-TEST(ConsoleEnding, CtrlCWhileWritingLeavesTheOldHeaderAndNoNewFile) {
+TEST(ConsoleEnding, CtrlCWhileWritingLeavesNoPartialHeaderAndNoNewFile) {
     LUMI_REQUIRE_WINDOWS_BUILD();
     ScratchDir dir;
     testsupport::WriteFileBytes(dir / "big.pcx", BigPicture());
     const std::string old = "the old header, which must survive\r\n";
+    testsupport::WriteFileBytes(dir / "big.h", old);
     PtyOptions options;
     options.workDir = dir.path();
-    // Ctrl-C typed once the new file holds part of the header.
-    testsupport::WriteFileBytes(dir / "big.h", old);
     PtySession session = StartOnConsole({"big.pcx"}, options);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    bool partWritten = false;
-    while (!partWritten && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& [name, size] : NewFilesOf(dir)) partWritten = partWritten || size > 0;
-        if (!partWritten) session.WaitForOutput("\x01 never shown", 5ms);
-    }
-    ASSERT_TRUE(partWritten) << "no new file was seen: " << session.Output();
+    // Ctrl-C typed as the size lines show, when the writing begins. The
+    // header is written in a few milliseconds, about what the key takes from
+    // the terminal through wine's console to the program, so the Ctrl-C may
+    // come before or after the rename: the header is then old or complete,
+    // never partial, and the run ends on the Ctrl-C either way.
+    ASSERT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
     session.Type("\x03");
     const int status = session.WaitForExit(10s);
-    // The status is the one Ctrl-C gives, STATUS_CONTROL_C_EXIT, of which
-    // wine passes on the low byte.
     ASSERT_GE(status, 0) << "still running after Ctrl-C";
-    EXPECT_EQ(testsupport::ReadFileBytes(dir / "big.h"), old) << "the old header must stay";
+    // STATUS_CONTROL_C_EXIT, of which wine passes on the low byte.
+    EXPECT_EQ(status, 0x3A) << "not ended by Ctrl-C";
+    const std::string header = testsupport::ReadFileBytes(dir / "big.h");
+    EXPECT_TRUE(header == old || header.ends_with("};")) << "a partial header";
+    RecordProperty("old_header_kept", header == old ? 1 : 0);
     // The process has ended, so the name of a file it removed is gone.
     EXPECT_TRUE(NewFilesOf(dir).empty()) << NewFilesOf(dir)[0].first << " was left";
 }
