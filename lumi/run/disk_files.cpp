@@ -107,6 +107,13 @@ bool ProvisionalOutputStore::HoldsExactly(const std::string& path,
 
 std::unique_ptr<PendingOutput> ProvisionalOutputStore::Prepare(
     const std::string& path, std::span<const std::uint8_t> bytes) {
+    // A directory in the output's place would only fail at the rename, when
+    // the image's other outputs may already be replaced; refusing it here
+    // keeps all of them as they were.
+    std::error_code statusError;
+    if (fs::is_directory(path, statusError)) {
+        throw FileError(path, Reason("cannot replace", EISDIR));
+    }
     const std::string temporary = path + ".tmp-" + RandomSuffix();
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
