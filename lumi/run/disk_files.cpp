@@ -30,6 +30,11 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileError(path, Reason("cannot open", errno));
     std::vector<std::uint8_t> bytes;
+    // Room for the whole file at once: growing by doubling would touch up to
+    // twice its size in fresh memory.
+    std::error_code sizeError;
+    const auto size = fs::file_size(path, sizeError);
+    if (!sizeError) bytes.reserve(static_cast<std::size_t>(size));
     char buffer[1 << 16];
     while (in) {
         in.read(buffer, sizeof buffer);

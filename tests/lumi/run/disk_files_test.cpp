@@ -188,7 +188,7 @@ TEST_F(DiskFiles, RunOverRealFiles) {
     steps.write = [](const ConvertedAsset& asset, const std::string& base, OutputFormat) {
         const std::string text = "#define " + asset.defines[0].name + " " +
                                  std::to_string(asset.defines[0].value) + "\n";
-        return std::vector<OutputFile>{{base + ".h", Bytes(text)}, {base + ".c", Bytes("data")}};
+        return std::vector<OutputFile>{{base + ".h", text}, {base + ".c", "data"}};
     };
     steps.writeDepfile = [](const std::vector<DepfileRule>&) { return std::string("deps\n"); };
     auto run = [&](const std::vector<std::string>& args) {
