@@ -103,11 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
             "command_line_layout_wins", "--tiles\n", {"--sprite", "16x8"}, kFrames16x8, 7},
         OptionFileCase{
             "command_line_bitmap_wins", "--sprite 16x8 --bpp 4\n", {"--bitmap"}, kRows4, 7},
-        OptionFileCase{"command_line_palette_choice_wins",
-                       "--no-palette\n",
-                       {"--palette-count", "9"},
-                       kRows,
-                       0},
+        OptionFileCase{
+            "palette_count_keeps_no_palette", "--no-palette\n", {"--palette-count", "9"}, kRows, 0},
         OptionFileCase{"command_line_count_wins",
                        "--palette-count 3\n",
                        {"--palette-count", "12"},
