@@ -7,10 +7,13 @@
 #include <string>
 
 #include "graphics/bgr15.h"
+#include "graphics/classic_header.h"
 
 namespace converters {
 
 namespace {
+
+using namespace graphics::classic_header;
 
 constexpr std::string_view kRowBreak = "\r\n                   ";
 constexpr std::size_t kEntriesPerRow = 10;
@@ -127,9 +130,11 @@ void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, 
     AppendWithStem(text, "*       ", stem, ".h                                   *\r\n");
     text.Append("*          by dodezor lumicast program         *\r\n");
     text.Append("/**********************************************/\r\n");
-    AppendWithStem(text, "#define  ", stem, "_WIDTH   " + std::to_string(width) + "\r\n");
-    AppendWithStem(text, "#define  ", stem, "_HEIGHT  " + std::to_string(height) + "\r\n");
-    AppendWithStem(text, "\r\n\r\nconst u16 ", stem, "Data[] = {");
+    AppendWithStem(text, "#define  ", stem,
+                   std::string(kWidthSuffix) + "   " + std::to_string(width) + "\r\n");
+    AppendWithStem(text, "#define  ", stem,
+                   std::string(kHeightSuffix) + "  " + std::to_string(height) + "\r\n");
+    AppendWithStem(text, "\r\n\r\nconst u16 ", stem, std::string(kDataSuffix) + "[] = {");
 
     // Signed quotient: an odd pixel count leaves the last pixel out.
     const std::int64_t wordCount = std::int64_t{width} * height / 2;
@@ -143,7 +148,7 @@ void WriteImageHeader(ByteSink& out, std::string_view stem, std::int32_t width, 
     }
     text.Append("};");
 
-    AppendWithStem(text, "\r\n\r\nconst u16 ", stem, "Palette[] = {");
+    AppendWithStem(text, "\r\n\r\nconst u16 ", stem, std::string(kPaletteSuffix) + "[] = {");
     std::uint8_t colours[2 * 256];
     for (std::size_t k = 0; k < palette.size(); ++k) {
         const std::uint16_t colour = ToColour15(palette[k]);

@@ -53,13 +53,21 @@ int main(int argc, char** argv) {
         platform::ClearScreen(std::cout);
         const CommandWords words = SplitCommandText(text);
         const FileNames names = NamesFromWords(words);
+        const ConsoleKind consoleKind =
+            platform::StdoutIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe;
 
-        switch (ShowOpeningMessages(words.count, names, std::cout)) {
+        const NextStep next = ShowOpeningMessages(words.count, names, std::cout, consoleKind);
+        if (next != NextStep::EndNotEnoughArguments) {
+            std::cout << std::flush;
+            WarnAboutRepairedNames(names, std::cerr);
+        }
+        switch (next) {
             case NextStep::EndNotEnoughArguments:
                 return kStatusNotEnoughArguments;
             case NextStep::AskFirst: {
                 platform::RawKeyboard keyboard;
-                switch (AskOverwrite(UpperCased(names.output), platform::NextKey, std::cout)) {
+                switch (AskOverwrite(ShownName(names.output, consoleKind), platform::NextKey,
+                                     std::cout)) {
                     case Answer::GoOn:
                         break;
                     case Answer::Decline:
@@ -72,9 +80,7 @@ int main(int argc, char** argv) {
             case NextStep::Rewrite:
                 break;
         }
-        RewriteHeader(
-            names, std::cout,
-            platform::StdoutIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe);
+        RewriteHeader(names, std::cout, consoleKind);
         return kStatusDone;
     } catch (const FatalError& error) {
         return ReportFatalError(error);

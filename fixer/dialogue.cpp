@@ -1,8 +1,20 @@
 #include "dialogue.h"
 
+#include <algorithm>
+
+#include "line_repair.h"
+
 namespace amendo {
 
 namespace {
+
+// Where --help sends the reader: the manual page, or on Windows, which has no
+// man reader, the page as text in the release ZIP (beside bin\).
+#ifdef _WIN32
+constexpr const char* kManualPlace = "man\\amendo.txt";
+#else
+constexpr const char* kManualPlace = "man amendo";
+#endif
 
 void ShowFullBanner(std::ostream& console) {
     console << "Amendo - lumitile / lumicast .h file fixer\n"
@@ -25,10 +37,19 @@ void ShowShortBanner(std::ostream& console) {
                "\n";
 }
 
-void ShowFileNames(const FileNames& names, std::ostream& console) {
-    console << " Input file: " << UpperCased(names.input) << "\n"
-            << "Output file: " << UpperCased(names.output) << "\n"
+void ShowFileNames(const FileNames& names, std::ostream& console, ConsoleKind consoleKind) {
+    console << " Input file: " << ShownName(names.input, consoleKind) << "\n"
+            << "Output file: " << ShownName(names.output, consoleKind) << "\n"
             << "\n";
+}
+
+// A control byte or a wildcard: the rewrite refuses such a name as "Bad file
+// name" before it opens anything.
+bool IsRefusedName(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 1 && b <= 31) || b == 127 || c == '*' || c == '?';
+    });
 }
 
 }  // namespace
@@ -45,14 +66,39 @@ void ShowHelp(std::ostream& console) {
                "  amendo --help      show this text\n"
                "  amendo --version   show the version\n"
                "\n"
-               "The manual: man amendo\n";
+               "The manual: "
+            << kManualPlace << "\n";
 }
 
 void ShowVersion(std::ostream& console) {
     console << "amendo " LUMI_VERSION "\n";
 }
 
-NextStep ShowOpeningMessages(int wordCount, const FileNames& names, std::ostream& console) {
+std::string ShownName(std::string_view name, ConsoleKind consoleKind) {
+    return ShownOn(consoleKind, UpperCased(name));
+}
+
+void WarnAboutRepairedNames(const FileNames& names, std::ostream& diagnostics) {
+    if (IsRefusedName(names.input) || IsRefusedName(names.output)) return;
+    if (FileNamePart(names.input).size() < 3) return;
+    const std::string stem = RepairedStem(SearchKey(names.input), RepairPrefix(names.output));
+    if (stem.empty() || IsIdentifierStem(stem)) return;
+    const std::string source = names.input == names.output
+                                   ? names.input + " gives"
+                                   : names.input + " and " + names.output + " give";
+    std::string shownNames;
+    for (std::string_view suffix : graphics::classic_header::kNameSuffixes) {
+        if (!shownNames.empty()) shownNames += ", ";
+        shownNames += stem;
+        shownNames += suffix;
+    }
+    diagnostics << "amendo: warning: " << source << " the names " << shownNames
+                << ", which are not valid C identifiers\n"
+                << std::flush;
+}
+
+NextStep ShowOpeningMessages(int wordCount, const FileNames& names, std::ostream& console,
+                             ConsoleKind consoleKind) {
     switch (wordCount) {
         case 0:
             ShowFullBanner(console);
@@ -60,13 +106,13 @@ NextStep ShowOpeningMessages(int wordCount, const FileNames& names, std::ostream
             return NextStep::EndNotEnoughArguments;
         case 1:
             ShowShortBanner(console);
-            ShowFileNames(names, console);
+            ShowFileNames(names, console, consoleKind);
             return NextStep::Rewrite;
         case 2:
             return NextStep::Rewrite;
         default:
             ShowFullBanner(console);
-            ShowFileNames(names, console);
+            ShowFileNames(names, console, consoleKind);
             return NextStep::AskFirst;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command_text.h"
+#include "shown_text.h"
 
 namespace amendo {
 
@@ -17,9 +18,21 @@ enum class NextStep {
     AskFirst,               // ask before overwriting the output
 };
 
+// A file name as amendo shows it: upper-cased, and on a terminal with its
+// control bytes in their visible form.
+std::string ShownName(std::string_view name, ConsoleKind consoleKind);
+
 // Prints the messages of the case for the word count and says what comes next.
-// The names are shown upper-cased.
-NextStep ShowOpeningMessages(int wordCount, const FileNames& names, std::ostream& console);
+// The names are shown as ShownName gives them.
+NextStep ShowOpeningMessages(int wordCount, const FileNames& names, std::ostream& console,
+                             ConsoleKind consoleKind = ConsoleKind::FileOrPipe);
+
+// Warns on `diagnostics` when the names the repair gives (the stem from the
+// input's key and the output's prefix, then _WIDTH, _HEIGHT, Data, Palette)
+// are not valid C identifiers, as the converters warn about the names they
+// write. Nothing for names that repair nothing (a key that is empty or
+// missing) or that the rewrite refuses (a control byte or wildcard in them).
+void WarnAboutRepairedNames(const FileNames& names, std::ostream& diagnostics);
 
 // The texts for --help (the forms of the command line and where the manual is)
 // and --version.

@@ -2,7 +2,6 @@
 // failing step has an address of its own and a bug report names the step.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "fatal_error.h"
@@ -34,28 +33,5 @@ inline constexpr ErrorLocation kDeleteTemporary{kSegment, 0x0500};
 inline constexpr ErrorLocation kControlByteInName{kSegment, 0x0600};
 inline constexpr ErrorLocation kShortInputName{kSegment, 0x0A17};
 inline constexpr ErrorLocation kOutOfMemory{kSegment, 0x0F00};
-
-// Every address in use, the steps included.
-inline constexpr std::array kAll = {
-    kOpenInput,
-    AtStep(kOpenInput, kReadStep),
-    kCreateTemporary,
-    AtStep(kCreateTemporary, kWriteStep),
-    AtStep(kCreateTemporary, kCloseStep),
-    kReadPastEnd,
-    kReopenTemporary,
-    AtStep(kReopenTemporary, kReadStep),
-    kOpenOutput,
-    AtStep(kOpenOutput, kWriteStep),
-    AtStep(kOpenOutput, kCloseStep),
-    AtStep(kOpenOutput, kCreateNewStep),
-    AtStep(kOpenOutput, kSyncStep),
-    AtStep(kOpenOutput, kRenameStep),
-    AtStep(kOpenOutput, kSyncDirectoryStep),
-    kDeleteTemporary,
-    kControlByteInName,
-    kShortInputName,
-    kOutOfMemory,
-};
 
 }  // namespace amendo::location

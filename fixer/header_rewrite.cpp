@@ -38,23 +38,6 @@ void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view o
     }
 }
 
-std::string ShownOnTerminal(std::string_view line) {
-    std::string shown;
-    shown.reserve(line.size());
-    for (char c : line) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b == 127) {
-            shown += "^?";
-        } else if (b >= 1 && b <= 31 && b != '\t') {
-            shown += '^';
-            shown += static_cast<char>(b + 64);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 void RunRepairPass(LineReader& temporary, LineWriter& output, std::string_view key,
                    std::string_view prefix, std::ostream& console, ConsoleKind consoleKind) {
     std::string line;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "command_text.h"
+#include "shown_text.h"
 #include "text_lines.h"
 
 namespace amendo {
@@ -17,16 +18,7 @@ inline constexpr const char* kTemporaryFileName = "54327643.837";
 // Copies every line, putting the four comment lines in place of lines 1 to 4.
 void RunCommentPass(LineReader& input, LineWriter& temporary, std::string_view outputName);
 
-// How repaired lines are shown. A terminal gets control bytes in a visible
-// form, so a header cannot drive the terminal; a file or pipe gets the bytes
-// as they are.
-enum class ConsoleKind { FileOrPipe, Terminal };
-
-// A line as shown on a terminal: a byte 1 to 31 other than tab as ^ and the
-// byte plus 64, byte 127 as ^?, every other byte unchanged.
-std::string ShownOnTerminal(std::string_view line);
-
-// Copies every line, repairing those that RepairPosition gives a place; every
+// Copies every line, repairing them where RepairPositions gives places; every
 // repaired line is also shown on the console.
 void RunRepairPass(LineReader& temporary, LineWriter& output, std::string_view key,
                    std::string_view prefix, std::ostream& console,

@@ -1,5 +1,7 @@
 #include "line_repair.h"
 
+#include <algorithm>
+
 #include "error_locations.h"
 
 namespace amendo {
@@ -12,31 +14,53 @@ std::string LowerCased(std::string_view text) {
     return lower;
 }
 
-std::string SearchKey(std::string_view inputName) {
-    if (inputName.size() < 3) {
-        throw FatalError(FailureKind::IllegalFunctionCall, location::kShortInputName);
+std::string_view FileNamePart(std::string_view path, PathStyle style) {
+    std::size_t start = 0;
+    if (style == PathStyle::Windows) {
+        // A drive-relative name such as c:pic.h names pic.h on drive C.
+        if (path.size() >= 2 && path[1] == ':') start = 2;
+        const std::size_t separator = path.find_last_of("/\\");
+        if (separator != std::string_view::npos && separator >= start) start = separator + 1;
+    } else {
+        const std::size_t separator = path.rfind('/');
+        if (separator != std::string_view::npos) start = separator + 1;
     }
-    return LowerCased(inputName.substr(1, inputName.size() - 3));
+    return path.substr(start);
 }
 
-std::string RepairPrefix(std::string_view outputName) {
-    return LowerCased(outputName.substr(0, 2));
+std::string SearchKey(std::string_view inputName, PathStyle style) {
+    const std::string_view fileName = FileNamePart(inputName, style);
+    if (fileName.size() < 3) {
+        throw FatalError(FailureKind::IllegalFunctionCall, location::kShortInputName);
+    }
+    return LowerCased(fileName.substr(1, fileName.size() - 3));
+}
+
+std::string RepairPrefix(std::string_view outputName, PathStyle style) {
+    return LowerCased(FileNamePart(outputName, style).substr(0, 2));
+}
+
+std::string RepairedStem(std::string_view key, std::string_view prefix) {
+    if (key.empty()) return {};
+    return std::string(prefix) + std::string(key.substr(1));
 }
 
 namespace {
 
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 // Bytes that continue a C identifier; every other byte, 128 to 255 included,
 // is a boundary.
 bool ContinuesIdentifier(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return IsLetter(c) || (c >= '0' && c <= '9');
 }
-
-constexpr std::string_view kSuffixes[] = {"_WIDTH", "_HEIGHT", "Data", "Palette"};
 
 bool IsIdentifierAt(std::string_view line, std::size_t at, std::string_view key) {
     if (at > 0 && ContinuesIdentifier(line[at - 1])) return false;
     const std::string_view rest = line.substr(at + key.size());
-    for (std::string_view suffix : kSuffixes) {
+    for (std::string_view suffix : graphics::classic_header::kNameSuffixes) {
         if (!rest.starts_with(suffix)) continue;
         return rest.size() == suffix.size() || !ContinuesIdentifier(rest[suffix.size()]);
     }
@@ -45,32 +69,50 @@ bool IsIdentifierAt(std::string_view line, std::size_t at, std::string_view key)
 
 }  // namespace
 
-std::size_t RepairPosition(std::string_view line, long lineNumber, std::string_view key) {
-    if (key.empty() || (lineNumber >= 2 && lineNumber <= kCommentLineCount)) {
-        return std::string_view::npos;
+bool IsIdentifierStem(std::string_view stem) {
+    return !stem.empty() && IsLetter(stem[0]) &&
+           std::all_of(stem.begin() + 1, stem.end(), ContinuesIdentifier);
+}
+
+std::vector<std::size_t> RepairPositions(std::string_view line, long lineNumber,
+                                         std::string_view key) {
+    std::vector<std::size_t> positions;
+    if (key.empty() || (lineNumber >= 2 && lineNumber <= kCommentLineCount)) return positions;
+    if (lineNumber == 1) {
+        const std::size_t at = line.find(key);
+        if (at != std::string_view::npos) positions.push_back(at);
+        return positions;
     }
-    std::size_t at = line.find(key);
-    if (lineNumber == 1) return at;
-    while (at != std::string_view::npos && !IsIdentifierAt(line, at, key)) {
-        at = line.find(key, at + 1);
+    // A qualifying name ends in a suffix and a boundary, so the next one can
+    // only begin after it: the places never overlap.
+    for (std::size_t at = line.find(key); at != std::string_view::npos;
+         at = line.find(key, at + 1)) {
+        if (IsIdentifierAt(line, at, key)) positions.push_back(at);
     }
-    return at;
+    return positions;
 }
 
 bool RepairLine(std::string_view line, long lineNumber, std::string_view key,
                 std::string_view prefix, std::string& repaired) {
-    const std::size_t at = RepairPosition(line, lineNumber, key);
-    if (at == std::string_view::npos) return false;
-    repaired.assign(line.substr(0, at));
-    repaired.append(prefix);
-    repaired.append(line.substr(at + 1));
+    const std::vector<std::size_t> positions = RepairPositions(line, lineNumber, key);
+    if (positions.empty()) return false;
+    repaired.clear();
+    std::size_t copied = 0;
+    for (std::size_t at : positions) {
+        repaired.append(line.substr(copied, at - copied));
+        repaired.append(prefix);
+        copied = at + 1;
+    }
+    repaired.append(line.substr(copied));
     return true;
 }
 
-std::string CommentLine(int n, std::string_view outputName) {
+std::string CommentLine(int n, std::string_view outputName, PathStyle style) {
     switch (n) {
-        case 1:
-            return "// " + LowerCased(outputName.substr(outputName.empty() ? 0 : 1));
+        case 1: {
+            const std::string_view fileName = FileNamePart(outputName, style);
+            return "// " + LowerCased(fileName.substr(fileName.empty() ? 0 : 1));
+        }
         case 2:
             return "// by Velmar's LUMICAST program";
         case 3:

@@ -2,9 +2,10 @@
 // names and buffer sizes, in memory. Besides memory errors it checks the line
 // rule against a plain reference (NULs absent, Ctrl-Z ends the data, CR LF,
 // CR and LF each end a line), that the comment pass replaces exactly lines 1
-// to 4, and that the repair pass changes a line only where a repair is meant:
-// line 1 anywhere, never lines 2 to 4, and from line 5 on only the key as a
-// whole word followed by one of the four suffixes.
+// to 4, and that the repair pass changes a line exactly where a repair is
+// meant: line 1 at the key's leftmost occurrence, never lines 2 to 4, and from
+// line 5 on at every place where the key is a whole word followed by one of
+// the four suffixes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,7 +68,7 @@ bool ContinuesIdentifier(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Whether an identifier repair is meant at `p`, checked without RepairPosition.
+// Whether an identifier repair is meant at `p`, checked without RepairPositions.
 bool Qualifies(const std::string& line, std::size_t p, const std::string& key) {
     if (key.empty() || line.compare(p, key.size(), key) != 0) return false;
     if (p > 0 && ContinuesIdentifier(line[p - 1])) return false;
@@ -131,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         key = amendo::SearchKey(inputName);
         prefix = amendo::RepairPrefix(outputName);
     } catch (const amendo::FatalError& error) {
-        Check(error.kind() == amendo::FailureKind::IllegalFunctionCall && inputName.size() < 3);
+        // Only a file name too short for a key fails here.
+        Check(error.kind() == amendo::FailureKind::IllegalFunctionCall &&
+              amendo::FileNamePart(inputName).size() < 3);
         return 0;
     }
     amendo::MemorySink output;
@@ -146,18 +149,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> repaired = WrittenLines(output.bytes());
     Check(repaired.size() == commented.size());
     for (std::size_t i = 0; i < repaired.size(); ++i) {
-        if (repaired[i] == commented[i]) continue;
         const long n = static_cast<long>(i) + 1;
-        Check(n == 1 || n > amendo::kCommentLineCount);
-        const std::size_t p = amendo::RepairPosition(commented[i], n, key);
-        Check(p != std::string::npos);
-        Check(repaired[i] == commented[i].substr(0, p) + prefix + commented[i].substr(p + 1));
+        const std::string& line = commented[i];
+        // The places, found without RepairPositions: line 1 the leftmost
+        // occurrence, lines 2 to 4 none, from line 5 every qualifying one.
+        std::vector<std::size_t> places;
         if (n == 1) {
-            Check(commented[i].find(key) == p);
-        } else {
-            Check(Qualifies(commented[i], p, key));
-            for (std::size_t q = 0; q < p; ++q) Check(!Qualifies(commented[i], q, key));
+            if (!key.empty() && line.find(key) != std::string::npos) places = {line.find(key)};
+        } else if (n > amendo::kCommentLineCount) {
+            for (std::size_t q = 0; q < line.size(); ++q)
+                if (Qualifies(line, q, key)) places.push_back(q);
         }
+        std::string expected;
+        std::size_t copied = 0;
+        for (std::size_t q : places) {
+            expected += line.substr(copied, q - copied) + prefix;
+            copied = q + 1;
+        }
+        expected += line.substr(copied);
+        Check(repaired[i] == expected);
     }
     if (key.empty()) Check(console.str().empty() && output.bytes() == temporary.bytes());
     return 0;

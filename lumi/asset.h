@@ -31,6 +31,9 @@ struct Define {
 struct ConvertedAsset {
     std::vector<Define> defines;
     std::vector<DataBlock> blocks;
+    // At 4 bpp, the palette banks the data uses (the highest bank used plus
+    // one), for `--verbose`; 0 at other depths.
+    int paletteBanks = 0;
 };
 
 }  // namespace lumi

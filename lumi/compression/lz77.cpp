@@ -4,10 +4,9 @@
 //
 // The parse is optimal. Every length up to a position's longest match is
 // available at that match's distance, so the longest match per position is
-// all the parse needs. The cost of the rest of the stream depends on the
-// position and on how many items the current flag byte already holds, so the
-// dynamic programme runs backwards over both; only the last 19 positions'
-// costs are kept, and the choice per position and flag state.
+// all the parse needs. A dynamic programme runs backwards over the positions
+// with the cost of the rest of the stream in bits; only the last 19
+// positions' costs are kept, and the choice per position.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -35,42 +34,80 @@ std::uint32_t Hash3(const std::uint8_t* p) {
     return ((p[0] << 16 | p[1] << 8 | p[2]) * 2654435761u) >> 16;
 }
 
+// Matches of at least this length are looked for in chains of positions that
+// share their first kLongPrefix bytes: drawn art repeats short runs so often
+// that a chain of 3-byte prefixes holds hundreds of positions, while the long
+// match is usually in a short chain.
+constexpr std::size_t kLongPrefix = 6;
+
+std::uint32_t HashLong(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < kLongPrefix; ++k) v |= std::uint64_t{p[k]} << (8 * k);
+    return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> 48);
+}
+
+// A chain of earlier positions by the hash of their first bytes.
+struct Chains {
+    explicit Chains(std::size_t n) : head(kHashSize, -1), previous(n, -1) {}
+    void Enter(std::uint32_t hash, std::size_t position) {
+        previous[position] = head[hash];
+        head[hash] = static_cast<std::int32_t>(position);
+    }
+    std::vector<std::int32_t> head;
+    std::vector<std::int32_t> previous;
+};
+
+// Walks a chain from the nearest position on, raising `best` (and its
+// distance) with every longer match up to `limit`; ends at the window's edge.
+void SearchChain(const Chains& chains, std::uint32_t hash, const std::uint8_t* bytes, std::size_t i,
+                 std::size_t limit, std::size_t& best, std::size_t& bestDistance) {
+    const std::uint8_t* at = bytes + i;
+    for (std::int32_t candidate = chains.head[hash];
+         candidate >= 0 && i - static_cast<std::size_t>(candidate) <= kMaxDistance;
+         candidate = chains.previous[static_cast<std::size_t>(candidate)]) {
+        const std::uint8_t* from = bytes + candidate;
+        // A candidate can only win if it also matches the byte that would
+        // make it longer than the best so far.
+        if (from[best] != at[best]) continue;
+        std::size_t length = 0;
+        while (length < limit && from[length] == at[length]) ++length;
+        if (length > best) {
+            best = length;
+            bestDistance = i - static_cast<std::size_t>(candidate);
+            if (best == limit) return;
+        }
+    }
+}
+
 // The longest match at every position, at the nearest distance giving it.
+// Every position whose first kLongPrefix bytes equal those at i is in i's long
+// chain, so a match of that length or more is found there; only when there is
+// none is the 3-byte chain searched, for the lengths below.
 std::vector<Match> FindLongestMatches(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
     std::vector<Match> matches(n);
     if (n < kMinMatch) return matches;
-    std::vector<std::int32_t> head(kHashSize, -1);
-    std::vector<std::int32_t> previous(n, -1);
+    Chains shortChains(n), longChains(n);
     const std::uint8_t* bytes = data.data();
     // Positions enter the chains two steps late, so the chain searched at i
     // never offers i - 1.
     for (std::size_t i = 0; i + kMinMatch <= n; ++i) {
         if (i >= kMinDistance) {
             const std::size_t entering = i - kMinDistance;
-            const std::uint32_t h = Hash3(bytes + entering);
-            previous[entering] = head[h];
-            head[h] = static_cast<std::int32_t>(entering);
+            shortChains.Enter(Hash3(bytes + entering), entering);
+            if (entering + kLongPrefix <= n) longChains.Enter(HashLong(bytes + entering), entering);
         }
         const std::size_t limit = std::min(kMaxMatch, n - i);
         std::size_t best = kMinMatch - 1;
         std::size_t bestDistance = 0;
-        for (std::int32_t candidate = head[Hash3(bytes + i)];
-             candidate >= 0 && i - static_cast<std::size_t>(candidate) <= kMaxDistance;
-             candidate = previous[static_cast<std::size_t>(candidate)]) {
-            const std::uint8_t* from = bytes + candidate;
-            const std::uint8_t* at = bytes + i;
-            // A candidate can only win if it also matches the byte that would
-            // make it longer than the best so far.
-            if (from[best] != at[best]) continue;
-            std::size_t length = 0;
-            while (length < limit && from[length] == at[length]) ++length;
-            if (length > best) {
-                best = length;
-                bestDistance = i - static_cast<std::size_t>(candidate);
-                if (best == limit) break;
-            }
+        if (limit >= kLongPrefix) {
+            best = kLongPrefix - 1;
+            SearchChain(longChains, HashLong(bytes + i), bytes, i, limit, best, bestDistance);
+            if (bestDistance == 0) best = kMinMatch - 1;
         }
+        if (bestDistance == 0)
+            SearchChain(shortChains, Hash3(bytes + i), bytes, i, std::min(limit, kLongPrefix - 1),
+                        best, bestDistance);
         if (best >= kMinMatch)
             matches[i] = {static_cast<std::uint8_t>(best),
                           static_cast<std::uint16_t>(bestDistance)};
@@ -85,39 +122,31 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out = StreamHeader(0x10, n);
     const std::vector<Match> matches = FindLongestMatches(data);
 
-    // cost[(i & kMask) * 8 + s]: bytes needed for data[i..] when the current
-    // flag byte already holds s items (0: the next item starts a new one).
-    // The ring is a power of two so that the position wraps with a mask.
+    // bits[i & kMask]: the fewest bits for data[i..], at 9 per literal and 17
+    // per reference (8 or 16 of data, 1 of flag). The stream's length in bytes
+    // is the data bytes plus one flag byte per eight items, which is the bit
+    // count divided by 8 and rounded up; so the fewest bits give the fewest
+    // bytes, and one cost per position suffices. The ring is a power of two
+    // so that the position wraps with a mask.
     constexpr std::size_t kRing = 32;
     static_assert(kRing > kMaxMatch);
     constexpr std::size_t kMask = kRing - 1;
-    constexpr std::uint32_t kNever = std::numeric_limits<std::uint32_t>::max() / 2;
-    std::array<std::uint32_t, kRing * 8> cost{};
-    // choice[i * 8 + s]: the item taken there, 1 for a literal or a length.
-    std::vector<std::uint8_t> choice(n * 8);
-    for (std::size_t s = 0; s < 8; ++s) cost[(n & kMask) * 8 + s] = 0;
+    std::array<std::uint64_t, kRing> bits{};
+    // choice[i]: the item taken at i, 1 for a literal or a reference's length.
+    std::vector<std::uint8_t> choice(n);
     for (std::size_t i = n; i-- > 0;) {
-        const std::size_t maxLength = matches[i].length;
-        for (std::size_t s = 0; s < 8; ++s) {
-            const std::size_t next = (s + 1) & 7;
-            const std::uint32_t flag = s == 0 ? 1 : 0;
-            std::uint32_t best = kNever;
-            std::uint8_t taken = 1;
-            for (std::size_t length = maxLength; length >= kMinMatch; --length) {
-                const std::uint32_t c = flag + 2 + cost[((i + length) & kMask) * 8 + next];
-                if (c < best) {
-                    best = c;
-                    taken = static_cast<std::uint8_t>(length);
-                }
+        std::uint64_t best = 9 + bits[(i + 1) & kMask];
+        std::uint8_t taken = 1;
+        // References cost the same whatever their length; the longest wins a tie.
+        for (std::size_t length = matches[i].length; length >= kMinMatch; --length) {
+            const std::uint64_t c = 17 + bits[(i + length) & kMask];
+            if (c < best || (c == best && taken == 1)) {
+                best = c;
+                taken = static_cast<std::uint8_t>(length);
             }
-            const std::uint32_t literal = flag + 1 + cost[((i + 1) & kMask) * 8 + next];
-            if (literal < best) {
-                best = literal;
-                taken = 1;
-            }
-            cost[(i & kMask) * 8 + s] = best;
-            choice[i * 8 + s] = taken;
         }
+        bits[i & kMask] = best;
+        choice[i] = taken;
     }
 
     std::size_t flagAt = 0;
@@ -127,7 +156,7 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
             flagAt = out.size();
             out.push_back(0);
         }
-        const std::size_t length = choice[i * 8 + s];
+        const std::size_t length = choice[i];
         if (length == 1) {
             out.push_back(data[i]);
             i += 1;

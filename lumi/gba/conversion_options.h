@@ -6,11 +6,19 @@
 #include <string>
 #include <variant>
 
+#include "lumi/compression/bios_compression.h"
 #include "lumi/image.h"
 
 namespace lumi {
 
 enum class Layout { Bitmap, Tiles, Sprite };
+
+// `--map` writes a regular background's map (16-bit entries with flips and
+// palette banks), `--affine-map` an affine one (8-bit tile indices).
+enum class MapKind { None, Regular, Affine };
+
+// `--map-layout`: the map row by row, or in the GBA's 32 x 32 screen blocks.
+enum class MapLayout { Flat, Screenblocks };
 
 // `--transparent INDEX` or `--transparent '#RRGGBB'`.
 using TransparentChoice = std::variant<std::uint8_t, Rgba>;
@@ -25,6 +33,18 @@ struct ConversionOptions {
     std::optional<int> paletteCount;  // 1 to 256; unset: the default for the image
     bool writePalette = true;         // false: --no-palette
     bool paletteOnly = false;         // --palette-only
+
+    // Maps need the tiles layout. The tile set then holds each distinct tile
+    // once; `reduceFlips` also finds tiles stored mirrored (regular maps only:
+    // an affine map has no flip bits, so it never flip-reduces).
+    MapKind map = MapKind::None;
+    bool reduceTiles = true;  // false: --no-tile-reduce
+    bool reduceFlips = true;  // false: --no-flip-reduce
+    bool blankTile = false;   // --blank-tile: tile 0 is all zero and serves blank positions
+    MapLayout mapLayout = MapLayout::Flat;
+
+    // `--compress`: the image data and the map, never the palette.
+    Compression compression = Compression::None;
 };
 
 }  // namespace lumi

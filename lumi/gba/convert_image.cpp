@@ -6,8 +6,10 @@
 #include "graphics/bgr15.h"
 #include "lumi/gba/direct_colour.h"
 #include "lumi/gba/indexed_image.h"
+#include "lumi/gba/palette_banks.h"
 #include "lumi/gba/pixel_packing.h"
 #include "lumi/gba/tile_arrangement.h"
+#include "lumi/gba/tile_set.h"
 
 namespace lumi {
 namespace {
@@ -35,18 +37,32 @@ void AddImageBlock(ConvertedAsset& asset, const ConversionOptions& options,
     PadToWords(data);
     const std::string name =
         options.symbol + (options.layout == Layout::Bitmap ? "Bitmap" : "Tiles");
-    asset.defines.push_back({name + "Len", static_cast<std::int64_t>(data.size())});
-    asset.blocks.push_back({name, "img", ElementType::Word, std::move(data)});
+    AddBlock(asset, StoredBlock(name, "img", ElementType::Word, std::move(data),
+                                options.compression, options.bitsPerPixel == 4 ? 4 : 8));
 }
 
-void AddPaletteBlock(ConvertedAsset& asset, const ConversionOptions& options,
-                     const std::vector<Rgba>& palette) {
-    const std::size_t count =
-        options.paletteCount ? static_cast<std::size_t>(*options.paletteCount) : palette.size();
-    std::vector<std::uint8_t> bytes = PaletteBytes(palette, count);
-    asset.defines.push_back({options.symbol + "PalLen", static_cast<std::int64_t>(bytes.size())});
-    asset.blocks.push_back(
-        {options.symbol + "Pal", "pal", ElementType::HalfWord, std::move(bytes)});
+void CheckMapOptions(const ConversionOptions& options) {
+    if (options.map == MapKind::None) {
+        if (options.blankTile)
+            throw ConversionError("a blank tile needs a map (--map or --affine-map)");
+        if (options.mapLayout != MapLayout::Flat)
+            throw ConversionError("a map layout needs a map (--map or --affine-map)");
+        return;
+    }
+    const std::string what = options.map == MapKind::Affine ? "an affine map" : "a map";
+    if (options.layout == Layout::Bitmap)
+        throw ConversionError(what + " needs the tiles layout, not a bitmap");
+    if (options.layout == Layout::Sprite)
+        throw ConversionError(what + " needs the tiles layout, not sprites");
+    if (options.paletteOnly)
+        throw ConversionError(what + " and the palette alone contradict: the palette alone " +
+                              "writes no map");
+    if (options.map == MapKind::Affine && options.bitsPerPixel != 8)
+        throw ConversionError("an affine map needs 8 bpp (affine backgrounds have 256-colour " +
+                              std::string("tiles), not ") + std::to_string(options.bitsPerPixel) +
+                              " bpp");
+    if (options.map == MapKind::Affine && options.mapLayout != MapLayout::Flat)
+        throw ConversionError("an affine map is stored flat; screen blocks are for regular maps");
 }
 
 }  // namespace
@@ -66,6 +82,7 @@ void CheckConversionOptions(const ConversionOptions& options) {
         throw ConversionError("16 bpp writes no palette, so there is no palette to write alone");
     if (options.paletteOnly && !options.writePalette)
         throw ConversionError("the palette alone and no palette leave nothing to write");
+    CheckMapOptions(options);
 }
 
 std::vector<std::uint8_t> PaletteBytes(const std::vector<Rgba>& palette, std::size_t count) {
@@ -83,9 +100,36 @@ void PadToWords(std::vector<std::uint8_t>& bytes) {
     bytes.resize((bytes.size() + 3) / 4 * 4, 0);
 }
 
+DataBlock StoredBlock(std::string symbol, std::string binaryName, ElementType element,
+                      std::vector<std::uint8_t> bytes, Compression compression, int symbolBits) {
+    if (compression != Compression::None) {
+        CompressedBlock packed = CompressBlock(bytes, compression, symbolBits);
+        // Auto may find the data smallest as it is; it then stays as given.
+        if (packed.method != Compression::None) {
+            bytes = std::move(packed.bytes);
+            element = ElementType::Word;  // a stream the BIOS reads from a word boundary
+        }
+    }
+    return {std::move(symbol), std::move(binaryName), element, std::move(bytes)};
+}
+
+void AddBlock(ConvertedAsset& asset, DataBlock block) {
+    asset.defines.push_back({block.symbol + "Len", static_cast<std::int64_t>(block.bytes.size())});
+    asset.blocks.push_back(std::move(block));
+}
+
+void AddPaletteBlock(ConvertedAsset& asset, const std::string& symbol,
+                     const ConversionOptions& options, const std::vector<Rgba>& palette,
+                     std::size_t defaultCount) {
+    const std::size_t count =
+        options.paletteCount ? static_cast<std::size_t>(*options.paletteCount) : defaultCount;
+    AddBlock(asset, {symbol + "Pal", "pal", ElementType::HalfWord, PaletteBytes(palette, count)});
+}
+
 ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options,
                             Warnings& warnings) {
     CheckConversionOptions(options);
+    if (options.map != MapKind::None) return ConvertMappedImage(image, options, warnings);
     const bool writeData = !options.paletteOnly;
     if (writeData) CheckLayoutSize(image.width, image.height, options);
 
@@ -99,14 +143,34 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
     }
 
     IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings);
-    if (writeData) {
-        CheckIndicesFitDepth(indexed, options.bitsPerPixel);
-        std::vector<std::uint8_t> rows = PackIndexRows(std::move(indexed.indices), image.width,
-                                                       image.height, options.bitsPerPixel);
+    std::size_t defaultPaletteCount = indexed.palette.size();
+    if (options.bitsPerPixel == 4) {
+        // Without a map nothing names a bank per tile: the image lies in one,
+        // and its pixels store the index within it. An image without a palette
+        // has at most 15 colours here, so it lies in bank 0.
+        std::uint8_t bank = 0;
+        if (image.hasPalette) {
+            bank = writeData ? BankOfImage(indexed.indices, image.width)
+                             : HighestBank(indexed.indices);
+            for (std::uint8_t& v : indexed.indices) v &= 15;
+        }
+        defaultPaletteCount = 16 * (std::size_t{bank} + 1);
+        asset.paletteBanks = bank + 1;
+        if (writeData) {
+            std::vector<std::uint8_t> rows =
+                PackIndexRows(std::move(indexed.indices), image.width, image.height, 4);
+            AddImageBlock(asset, options,
+                          ArrangeImageData(std::move(rows), image.width, image.height, options));
+        }
+        asset.defines.push_back({options.symbol + "PalBank", bank});
+    } else if (writeData) {
+        std::vector<std::uint8_t> rows =
+            PackIndexRows(std::move(indexed.indices), image.width, image.height, 8);
         AddImageBlock(asset, options,
                       ArrangeImageData(std::move(rows), image.width, image.height, options));
     }
-    if (options.writePalette) AddPaletteBlock(asset, options, indexed.palette);
+    if (options.writePalette)
+        AddPaletteBlock(asset, options.symbol, options, indexed.palette, defaultPaletteCount);
     return asset;
 }
 

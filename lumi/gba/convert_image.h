@@ -1,11 +1,13 @@
 // One image's conversion into GBA data: palette building and index mapping,
-// packing, layout order, and the blocks with their defines. Each step is a
-// function of its own (indexed_image.h, pixel_packing.h, tile_arrangement.h)
-// so further steps (tile maps, palette banks, compression) go in between.
+// palette banks at 4 bpp, packing, layout order, tile maps, compression, and
+// the blocks with their defines. Each step is a function of its own
+// (indexed_image.h, palette_banks.h, pixel_packing.h, tile_arrangement.h,
+// tile_map.h, tile_set.h, the compressors).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "lumi/asset.h"
@@ -17,7 +19,10 @@ namespace lumi {
 
 // Throws for options that cannot convert any image: a depth other than 4, 8
 // or 16, 16 bpp with tiles or sprites, a sprite size that is no object shape,
-// a palette count outside 1 to 256, the palette alone where none is written.
+// a palette count outside 1 to 256, the palette alone where none is written,
+// a map with another layout than tiles or with the palette alone, an affine
+// map at another depth than 8 bpp or in screen blocks, a blank tile or a map
+// layout without a map.
 void CheckConversionOptions(const ConversionOptions& options);
 
 // The palette block's bytes: `count` entries as little-endian 15-bit colours,
@@ -27,12 +32,32 @@ std::vector<std::uint8_t> PaletteBytes(const std::vector<Rgba>& palette, std::si
 // Zero bytes up to a multiple of 4, so the block is whole 32-bit words.
 void PadToWords(std::vector<std::uint8_t>& bytes);
 
+// The block `symbol` as stored. With a compression other than None (Auto:
+// the smallest for this block) the bytes become a BIOS stream, 32-bit words
+// in C output; uncompressed they stay as given, of `element`. `symbolBits` is
+// the Huffman symbol size: 4 for 4 bpp image data, 8 for everything else.
+DataBlock StoredBlock(std::string symbol, std::string binaryName, ElementType element,
+                      std::vector<std::uint8_t> bytes, Compression compression, int symbolBits);
+
+// Appends `symbol`Len and the block, with the length as stored.
+void AddBlock(ConvertedAsset& asset, DataBlock block);
+
+// Appends `<symbol>PalLen` and `<symbol>Pal` (16-bit, BASE.pal.bin): the
+// options' palette count, else `defaultCount` entries.
+void AddPaletteBlock(ConvertedAsset& asset, const std::string& symbol,
+                     const ConversionOptions& options, const std::vector<Rgba>& palette,
+                     std::size_t defaultCount);
+
 // Defines `<symbol>Width`, `<symbol>Height`, `<symbol>BitmapLen` or
 // `<symbol>TilesLen`, `<symbol>PalLen` and the blocks `<symbol>Bitmap` or
 // `<symbol>Tiles` (32-bit words, written as BASE.img.bin) and `<symbol>Pal`
-// (16-bit, BASE.pal.bin), as far as the options write them. Warnings (colours
-// that share a 15-bit entry) are added to `warnings`; failures throw
-// ConversionError, with the pixel where one is the cause.
+// (16-bit, BASE.pal.bin), as far as the options write them. With a map (see
+// tile_set.h) the tile set is reduced and `<symbol>Map` with its defines
+// follows the tiles. At 4 bpp without a map the image lies in one palette
+// bank, given as `<symbol>PalBank`; the palette written holds by default 16
+// entries per bank up to the highest bank used. Warnings (colours that share
+// a 15-bit entry) are added to `warnings`; failures throw ConversionError,
+// with the pixel where one is the cause.
 ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options,
                             Warnings& warnings);
 

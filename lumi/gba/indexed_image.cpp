@@ -1,6 +1,7 @@
 #include "lumi/gba/indexed_image.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "graphics/bgr15.h"
@@ -78,39 +79,62 @@ IndexedImage IndexPaletteImage(const Image& image,
     return out;
 }
 
-IndexedImage IndexDirectImage(const Image& image,
-                              const std::optional<TransparentChoice>& transparent, int bitsPerPixel,
-                              Warnings& warnings) {
-    const std::optional<Rgba> transparentColour = TransparentColour(transparent);
+}  // namespace
+
+// Opaque colour -> palette index, by open addressing. Only opaque colours
+// are stored, so the key 0 (alpha 0) marks an empty slot. Drawn art has few
+// colours; the table grows when a picture has many that share 15-bit colours.
+class DirectColourIndexer::ColourTable : public ColourIndexTable {};
+
+DirectColourIndexer::DirectColourIndexer(const std::optional<TransparentChoice>& transparent,
+                                         ColourRoom room)
+    : transparentColour_(TransparentColour(transparent)),
+      room_(room),
+      entryOf15_(32768, kNone),
+      table_(std::make_unique<ColourTable>()) {
+    Rgba entry0 = transparentColour_.value_or(Rgba{0, 0, 0, 255});
+    entry0.alpha = 0;  // stands for every transparent pixel
+    palette_.push_back(entry0);
+}
+
+DirectColourIndexer::~DirectColourIndexer() = default;
+
+std::size_t DirectColourIndexer::Limit() const {
+    switch (room_) {
+        case ColourRoom::FourBpp:
+            return 15;
+        case ColourRoom::EightBpp:
+        case ColourRoom::FourBppBanks:
+            return 255;  // banks: the packing decides which of them fit
+    }
+    return 255;
+}
+
+std::vector<std::uint8_t> DirectColourIndexer::Index(const Image& image, Warnings& warnings) {
     const std::size_t count = image.pixels.size();
     if (count != std::size_t{image.width} * image.height)
         throw ConversionError("the image has " + std::to_string(count) + " pixels for its size " +
                               std::to_string(image.width) + "x" + std::to_string(image.height));
 
-    IndexedImage out{image.width, image.height, std::vector<std::uint8_t>(count), {}};
-    Rgba entry0 = transparentColour.value_or(Rgba{0, 0, 0, 255});
-    entry0.alpha = 0;  // stands for every transparent pixel
-    out.palette.push_back(entry0);
+    std::vector<std::uint8_t> out(count);
     // Pixels of the transparent colour match this key; 0 when there is none,
     // which no opaque pixel has.
     const std::uint32_t transparentKey =
-        transparentColour ? Key(*transparentColour) | 0xFF000000u : 0;
+        transparentColour_ ? Key(*transparentColour_) | 0xFF000000u : 0;
 
     // Besides entry 0; a byte per index holds no more than 255 others.
-    const std::size_t limit = bitsPerPixel >= 8 ? 255 : (std::size_t{1} << bitsPerPixel) - 1;
-    // The entry each 15-bit colour took; kOverflow counts the colours that did
-    // not fit, so the error can say how many the image has.
-    constexpr std::int16_t kNone = -1, kOverflow = -2;
-    std::vector<std::int16_t> entryOf15(32768, kNone);
+    const std::size_t limit = Limit();
+    // The colours that did not fit are counted so the error can say how
+    // many the image has.
     std::size_t overflowColours = 0;
     std::size_t firstOverflow = 0;
-    ColourIndexTable table;
+    ColourTable& table = *table_;
 
     // Art has long runs of one colour: the last pixel's result is reused.
     std::uint32_t lastKey = 0;  // alpha 0: index 0, as for any transparent pixel
     std::uint8_t lastIndex = 0;
     const Rgba* pixels = image.pixels.data();
-    std::uint8_t* indices = out.indices.data();
+    std::uint8_t* indices = out.data();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t key = Key(pixels[i]);
         if (key == lastKey) {
@@ -127,10 +151,10 @@ IndexedImage IndexDirectImage(const Image& image,
             index = static_cast<std::uint8_t>(found);
         } else {
             const std::uint16_t colour15 = Bgr15Of(pixels[i]);
-            const std::int16_t shared = entryOf15[colour15];
+            const std::int16_t shared = entryOf15_[colour15];
             if (shared >= 0) {
                 index = static_cast<std::uint8_t>(shared);
-                const Rgba& first = out.palette[index];
+                const Rgba& first = palette_[index];
                 warnings.push_back({HexColour(first) + " and " + HexColour(pixels[i]) +
                                         " are the same 15-bit colour " + HexBgr15(colour15) +
                                         " and share palette index " + std::to_string(index),
@@ -138,14 +162,14 @@ IndexedImage IndexDirectImage(const Image& image,
                 table.Insert(key, index);
             } else if (shared == kOverflow) {
                 // Counted already; the conversion fails after the count.
-            } else if (out.palette.size() > limit) {
+            } else if (palette_.size() > limit) {
                 if (overflowColours == 0) firstOverflow = i;
                 ++overflowColours;
-                entryOf15[colour15] = kOverflow;
+                entryOf15_[colour15] = kOverflow;
             } else {
-                index = static_cast<std::uint8_t>(out.palette.size());
-                out.palette.push_back(pixels[i]);
-                entryOf15[colour15] = index;
+                index = static_cast<std::uint8_t>(palette_.size());
+                palette_.push_back(pixels[i]);
+                entryOf15_[colour15] = index;
                 table.Insert(key, index);
             }
         }
@@ -156,18 +180,21 @@ IndexedImage IndexDirectImage(const Image& image,
 
     if (overflowColours > 0) {
         const Rgba& colour = pixels[firstOverflow];
+        const std::string room =
+            room_ == ColourRoom::FourBppBanks
+                ? "at most 240 fit at 4 bpp in 16 palette banks of 15 beside each bank's"
+                  " transparent index 0"
+                : std::to_string(limit) + " fit at " +
+                      std::string(room_ == ColourRoom::FourBpp ? "4" : "8") +
+                      " bpp beside the transparent index 0";
         throw ConversionError(
             "too many colours: the image has " + std::to_string(limit + overflowColours) +
-                " (counted in 15 bits), but " + std::to_string(limit) + " fit at " +
-                std::to_string(bitsPerPixel) + " bpp beside the transparent index 0; the first" +
-                " that did not fit is " + HexColour(colour) + " (15-bit " +
-                HexBgr15(Bgr15Of(colour)) + ")",
+                " (counted in 15 bits), but " + room + "; the first that did not fit is " +
+                HexColour(colour) + " (15-bit " + HexBgr15(Bgr15Of(colour)) + ")",
             PositionOf(image.width, firstOverflow));
     }
     return out;
 }
-
-}  // namespace
 
 PixelPosition PositionOf(std::uint32_t width, std::size_t pixel) {
     return {static_cast<std::uint32_t>(pixel % width), static_cast<std::uint32_t>(pixel / width)};
@@ -230,7 +257,10 @@ std::optional<Rgba> TransparentColour(const std::optional<TransparentChoice>& ch
 IndexedImage IndexImage(const Image& image, const std::optional<TransparentChoice>& transparent,
                         int bitsPerPixel, Warnings& warnings) {
     if (image.hasPalette) return IndexPaletteImage(image, transparent);
-    return IndexDirectImage(image, transparent, bitsPerPixel, warnings);
+    DirectColourIndexer indexer(transparent,
+                                bitsPerPixel == 4 ? ColourRoom::FourBpp : ColourRoom::EightBpp);
+    std::vector<std::uint8_t> indices = indexer.Index(image, warnings);
+    return {image.width, image.height, std::move(indices), indexer.Palette()};
 }
 
 }  // namespace lumi

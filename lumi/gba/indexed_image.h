@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,44 @@ struct IndexedImage {
 // an entry, with a warning.
 IndexedImage IndexImage(const Image& image, const std::optional<TransparentChoice>& transparent,
                         int bitsPerPixel, Warnings& warnings);
+
+// How many colours an image without a palette may have beside entry 0: 15
+// at 4 bpp in one bank, 255 at 8 bpp, and at 4 bpp with palette banks as
+// many as a byte numbers (the bank packing then decides whether they fit).
+enum class ColourRoom { FourBpp, EightBpp, FourBppBanks };
+
+// Indexes images without a palette into one palette: index 0 for fully
+// transparent pixels and the transparent colour, indices from 1 for the other
+// colours in order of first appearance, over the images in the order they are
+// indexed (one image, or the images of a shared tile set). Colours that are
+// the same in 15 bits share an entry, with a warning. Each image's colours past
+// the room are counted and then refused, naming the count and the first pixel
+// that did not fit.
+class DirectColourIndexer {
+  public:
+    DirectColourIndexer(const std::optional<TransparentChoice>& transparent, ColourRoom room);
+    ~DirectColourIndexer();
+    DirectColourIndexer(const DirectColourIndexer&) = delete;
+    DirectColourIndexer& operator=(const DirectColourIndexer&) = delete;
+
+    // One index per pixel, row by row.
+    std::vector<std::uint8_t> Index(const Image& image, Warnings& warnings);
+    // Entry 0 (alpha 0) and the colours found so far.
+    const std::vector<Rgba>& Palette() const { return palette_; }
+
+  private:
+    class ColourTable;
+    static constexpr std::int16_t kNone = -1, kOverflow = -2;
+    std::size_t Limit() const;
+
+    std::optional<Rgba> transparentColour_;
+    ColourRoom room_;
+    std::vector<Rgba> palette_;
+    // The entry each 15-bit colour took, kNone, or kOverflow for one that did
+    // not fit.
+    std::vector<std::int16_t> entryOf15_;
+    std::unique_ptr<ColourTable> table_;
+};
 
 // The palette entry `--transparent` names in a palette image: the index, or
 // the first entry of the colour (alpha aside). Throws when there is none.

@@ -13,34 +13,103 @@ constexpr std::size_t kBanks = 16;
 
 }  // namespace
 
+namespace {
+
+// The bank of one tile, pixel by pixel, and the error naming its corner, the
+// first pixel of a second bank and both banks.
+std::uint8_t TileBank(const std::vector<std::uint8_t>& indices, std::uint32_t width,
+                      std::uint32_t tx, std::uint32_t ty) {
+    int bank = -1;
+    for (std::uint32_t y = ty * 8; y < ty * 8 + 8; ++y) {
+        for (std::uint32_t x = tx * 8; x < tx * 8 + 8; ++x) {
+            const std::uint8_t index = indices[std::size_t{y} * width + x];
+            if ((index & 15) == 0) continue;
+            const int b = index >> 4;
+            if (bank < 0) {
+                bank = b;
+            } else if (b != bank) {
+                throw ConversionError("the tile at " + std::to_string(tx * 8) + "," +
+                                          std::to_string(ty * 8) + " mixes palette banks " +
+                                          std::to_string(bank) + " and " + std::to_string(b) +
+                                          " (at 4 bpp a tile uses one bank of 16 colours)",
+                                      PixelPosition{x, y});
+            }
+        }
+    }
+    return static_cast<std::uint8_t>(bank < 0 ? 0 : bank);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> BanksFromIndices(const std::vector<std::uint8_t>& indices,
                                            std::uint32_t width, std::uint32_t height) {
     const std::uint32_t across = width / 8, down = height / 8;
     std::vector<std::uint8_t> banks(std::size_t{across} * down, 0);
+    // The lowest and highest bank of the opaque pixels in each pixel column
+    // of a row of tiles: a loop over whole pixel rows without branches, which
+    // the compiler vectorises. A tile whose lowest and highest agree has that
+    // bank; only a tile that mixes banks is looked at pixel by pixel.
+    std::vector<std::uint8_t> lowest(width), highest(width);
     for (std::uint32_t ty = 0; ty < down; ++ty) {
-        for (std::uint32_t tx = 0; tx < across; ++tx) {
-            int bank = -1;
-            for (std::uint32_t y = ty * 8; y < ty * 8 + 8; ++y) {
-                for (std::uint32_t x = tx * 8; x < tx * 8 + 8; ++x) {
-                    const std::uint8_t index = indices[std::size_t{y} * width + x];
-                    if ((index & 15) == 0) continue;
-                    const int b = index >> 4;
-                    if (bank < 0) {
-                        bank = b;
-                    } else if (b != bank) {
-                        throw ConversionError("the tile at " + std::to_string(tx * 8) + "," +
-                                                  std::to_string(ty * 8) + " mixes palette banks " +
-                                                  std::to_string(bank) + " and " +
-                                                  std::to_string(b) +
-                                                  " (at 4 bpp a tile uses one bank of 16 colours)",
-                                              PixelPosition{x, y});
-                    }
-                }
+        std::fill(lowest.begin(), lowest.end(), std::uint8_t{0xFF});
+        std::fill(highest.begin(), highest.end(), std::uint8_t{0});
+        for (std::uint32_t y = ty * 8; y < ty * 8 + 8; ++y) {
+            const std::uint8_t* row = indices.data() + std::size_t{y} * width;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint8_t index = row[x];
+                const bool opaque = (index & 15) != 0;
+                const auto bank = static_cast<std::uint8_t>(index >> 4);
+                const std::uint8_t low = opaque ? bank : std::uint8_t{0xFF};
+                const std::uint8_t high = opaque ? bank : std::uint8_t{0};
+                lowest[x] = std::min(lowest[x], low);
+                highest[x] = std::max(highest[x], high);
             }
-            banks[std::size_t{ty} * across + tx] = static_cast<std::uint8_t>(bank < 0 ? 0 : bank);
+        }
+        for (std::uint32_t tx = 0; tx < across; ++tx) {
+            const auto first = static_cast<std::ptrdiff_t>(tx * 8);
+            const std::uint8_t low =
+                *std::min_element(lowest.begin() + first, lowest.begin() + first + 8);
+            const std::uint8_t high =
+                *std::max_element(highest.begin() + first, highest.begin() + first + 8);
+            std::uint8_t& bank = banks[std::size_t{ty} * across + tx];
+            if (low == 0xFF)
+                bank = 0;  // no opaque pixel
+            else if (low == high)
+                bank = low;
+            else
+                bank = TileBank(indices, width, tx, ty);  // throws
         }
     }
     return banks;
+}
+
+std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t width) {
+    int bank = -1;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::uint8_t index = indices[i];
+        if ((index & 15) == 0) continue;
+        const int b = index >> 4;
+        if (bank < 0) {
+            bank = b;
+        } else if (b != bank) {
+            const PixelPosition at{static_cast<std::uint32_t>(i % width),
+                                   static_cast<std::uint32_t>(i / width)};
+            throw ConversionError("the image mixes palette banks " + std::to_string(bank) +
+                                      " and " + std::to_string(b) +
+                                      " (at 4 bpp without a map, the whole image uses one bank of "
+                                      "16 colours)",
+                                  at);
+        }
+    }
+    return static_cast<std::uint8_t>(bank < 0 ? 0 : bank);
+}
+
+std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices) {
+    std::uint8_t highest = 0;
+    for (std::uint8_t index : indices)
+        if ((index & 15) != 0 && (index >> 4) > highest)
+            highest = static_cast<std::uint8_t>(index >> 4);
+    return highest;
 }
 
 BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours,
@@ -52,11 +121,11 @@ BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours
         std::sort(sorted[k].begin(), sorted[k].end());
         sorted[k].erase(std::unique(sorted[k].begin(), sorted[k].end()), sorted[k].end());
         if (sorted[k].size() > kColoursPerBank)
-            throw ConversionError("the tile at " + std::to_string(tileCorner[k].x) + "," +
-                                      std::to_string(tileCorner[k].y) + " has " +
-                                      std::to_string(sorted[k].size()) +
-                                      " colours; a 4 bpp tile holds at most 15 and transparency",
-                                  tileCorner[k]);
+            throw BankPackingError("the tile at " + std::to_string(tileCorner[k].x) + "," +
+                                       std::to_string(tileCorner[k].y) + " has " +
+                                       std::to_string(sorted[k].size()) +
+                                       " colours; a 4 bpp tile holds at most 15 and transparency",
+                                   tileCorner[k], k);
     }
     // Distinct sets, in order of first appearance, and the set of each tile.
     std::vector<std::size_t> setOfTile(count);
@@ -108,10 +177,10 @@ BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours
         if (best == SIZE_MAX) {
             if (bankSorted.size() == kBanks) {
                 const PixelPosition at = tileCorner[firstTileOfSet[s]];
-                throw ConversionError("the tile at " + std::to_string(at.x) + "," +
-                                          std::to_string(at.y) +
-                                          " does not fit in 16 palette banks of 15 colours",
-                                      at);
+                throw BankPackingError("the tile at " + std::to_string(at.x) + "," +
+                                           std::to_string(at.y) +
+                                           " does not fit in 16 palette banks of 15 colours",
+                                       at, firstTileOfSet[s]);
             }
             best = bankSorted.size();
             bankSorted.emplace_back();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lumi/diagnostics.h"
@@ -17,6 +18,15 @@ namespace lumi {
 // mixes. `indices` is width x height, both multiples of 8.
 std::vector<std::uint8_t> BanksFromIndices(const std::vector<std::uint8_t>& indices,
                                            std::uint32_t width, std::uint32_t height);
+
+// Without a map nothing names a bank per tile, so the whole image must lie in
+// one: its bank by the same rule, or a ConversionError naming the first pixel
+// of a second bank and both banks. `indices` is one per pixel, row by row.
+std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t width);
+
+// The highest bank any pixel's index names (0 when none does), without
+// asking the pixels to agree: what the palette alone needs.
+std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices);
 
 // For an image without a palette: the colours each tile uses (opaque ones,
 // already merged to 15-bit values) are packed into at most 16 banks of 15.
@@ -32,8 +42,23 @@ struct BankPacking {
     std::vector<std::uint8_t> bankOfTile;
 };
 
-// `tileColours[k]` are tile k's distinct colours; `tileCorner[k]` its top-left
-// pixel for the error message when the tiles need more than 16 banks.
+// The packing's failure: `tile()` is the number of the tile that did not fit
+// (the pixel is its top-left corner), so a caller packing the tiles of several
+// images can tell which image it is in.
+class BankPackingError : public ConversionError {
+  public:
+    BankPackingError(const std::string& message, PixelPosition corner, std::size_t tile)
+        : ConversionError(message, corner), tile_(tile) {}
+    std::size_t tile() const { return tile_; }
+
+  private:
+    std::size_t tile_;
+};
+
+// `tileColours[k]` are tile k's distinct colours, in order of first
+// appearance; `tileCorner[k]` its top-left pixel for the error message when a
+// tile has more than 15 or the tiles need more than 16 banks (thrown as
+// BankPackingError).
 BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours,
                       const std::vector<PixelPosition>& tileCorner);
 

@@ -7,16 +7,6 @@
 
 namespace lumi {
 
-void CheckIndicesFitDepth(const IndexedImage& image, int bitsPerPixel) {
-    if (bitsPerPixel != 4 || image.indices.empty()) return;
-    const auto& v = image.indices;
-    if (*std::max_element(v.begin(), v.end()) < 16) return;
-    const auto wide = std::find_if(v.begin(), v.end(), [](std::uint8_t i) { return i >= 16; });
-    throw ConversionError("pixel uses palette index " + std::to_string(*wide) +
-                              ", but at 4 bpp a pixel holds only indices 0 to 15",
-                          PositionOf(image.width, static_cast<std::size_t>(wide - v.begin())));
-}
-
 std::size_t PackedRowBytes(std::uint32_t width, int bitsPerPixel) {
     return (std::size_t{width} * static_cast<unsigned>(bitsPerPixel) + 7) / 8;
 }

@@ -8,10 +8,6 @@
 
 namespace lumi {
 
-// At 4 bpp a pixel holds 16 indices: throws, naming the first pixel, when one
-// uses an index of 16 or more.
-void CheckIndicesFitDepth(const IndexedImage& image, int bitsPerPixel);
-
 // The bytes of one pixel row.
 std::size_t PackedRowBytes(std::uint32_t width, int bitsPerPixel);
 

@@ -159,10 +159,22 @@ TEST_F(TerminalDialogueTest, ControlBytesOfAHeaderCannotDriveTheTerminal) {
               "// pic.h\r\n" + kCommentLines2To4CrLf + "\x1b]0;owned\x07\x1b[2J picData\x7f\r\n");
 }
 
+TEST_F(TerminalDialogueTest, ControlBytesOfANameCannotDriveTheTerminal) {
+    PtySession amendo = Start({"pic.h", "o\x1b]0;owned\x07\x1b[2J.h", "ask"});
+    ASSERT_TRUE(amendo.WaitForOutput("Do you wish to continue?"));
+    amendo.Type("n");
+    EXPECT_EQ(amendo.WaitForExit(), 0);
+    const std::string& shown = amendo.Output();
+    EXPECT_NE(shown.find("Output file: O^[]0;OWNED^G^[[2J.H\r\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("overwrite O^[]0;OWNED^G^[[2J.H. Do you"), std::string::npos) << shown;
+    EXPECT_EQ(Count(shown, "\x1b"), Count(kClearScreen, "\x1b"));
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"), kInput);
+}
+
 TEST_F(TerminalDialogueTest, VersionAtATerminalClearsNothing) {
     PtySession amendo = Start({"--version"});
     EXPECT_EQ(amendo.WaitForExit(), 0);
-    EXPECT_EQ(amendo.Output(), "amendo 1.0.0\r\n");
+    EXPECT_EQ(amendo.Output(), "amendo " LUMI_VERSION "\r\n");
 }
 
 }  // namespace

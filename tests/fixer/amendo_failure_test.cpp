@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .message = "Path not found",
                     .consoleBefore = "",
                     .filesAfter = {{"in.h", kInput},
-                                   {kTemporaryName, "// odir/out.h\r\n" + kCommentLines2To4CrLf +
+                                   {kTemporaryName, "// ut.h\r\n" + kCommentLines2To4CrLf +
                                                         "#define  ic_WIDTH   8\r\n};\r\n"}},
                     .absent = {}},
         FailureCase{.label = "OutputIsADirectory",
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .message = "Device I/O error",
                     .consoleBefore = "",
                     .filesAfter = {{"in.h", kInput},
-                                   {kTemporaryName, "// dev/full\r\n" + kCommentLines2To4CrLf +
+                                   {kTemporaryName, "// ull\r\n" + kCommentLines2To4CrLf +
                                                         "#define  ic_WIDTH   8\r\n};\r\n"}},
                     .absent = {},
                     .notOnWindows = "/dev/full is a Linux device"},
@@ -251,14 +251,83 @@ INSTANTIATE_TEST_SUITE_P(
                     .absent = {}}),
     [](const auto& info) { return info.param.label; });
 
-TEST(FatalErrorTest, DifferentStepsReportDifferentAddresses) {
+// The address tells a bug report which step failed, so each failing step the
+// user can meet shows one of its own, and the same step always the same one.
+TEST(FatalErrorTest, EachFailingStepReportsAnAddressOfItsOwn) {
+    struct Step {
+        std::string name;
+        std::function<void(ScratchDir&)> setUp;
+        std::vector<std::string> args;
+    };
+    const std::vector<Step> steps = {
+        {"opening the input", nullptr, {"missing.h", "out.h"}},
+        {"making the temporary file",
+         [](ScratchDir& dir) { mkdir((dir / kTemporaryName).c_str(), 0755); },
+         {"in.h", "out.h"}},
+        {"reading the first line",
+         [](ScratchDir& dir) { WriteFileBytes(dir / "in.h", ""); },
+         {"in.h", "out.h"}},
+        {"opening the output", nullptr, {"in.h", "nodir/out.h"}},
+        {"a name without a key",
+         [](ScratchDir& dir) { WriteFileBytes(dir / "ab", kInput); },
+         {"ab", "out.h"}},
+        {"a control byte in a name", nullptr, {"in.h", "o\x1bu.h"}},
+    };
+    std::map<std::string, std::string> stepAt;
+    for (const Step& step : steps) {
+        for (int run = 0; run < 2; ++run) {
+            ScratchDir dir;
+            WithInput(dir);
+            if (step.setUp) step.setUp(dir);
+            const std::string address = AddressIn(RunAmendo(dir.path(), step.args).out);
+            ASSERT_TRUE(IsAddress(address)) << step.name;
+            const auto [at, added] = stepAt.emplace(address, step.name);
+            EXPECT_TRUE(added || (run == 1 && at->second == step.name))
+                << step.name << " shows " << address << ", the address of " << at->second;
+        }
+    }
+    EXPECT_EQ(stepAt.size(), steps.size());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// With no free file handle, a file that cannot be made is reported as such,
+// not as a missing file, and nothing is left behind.
+TEST(FatalErrorTest, NoFreeFileHandleForTheTemporaryFileIsTooManyFiles) {
+    if (testsupport::RunsWindowsPrograms())
+        GTEST_SKIP() << "the handle limit is set with prlimit (POSIX)";
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers' own checks need file handles and fail without them";
     ScratchDir dir;
-    WriteFileBytes(dir / "in.h", kInput);
-    const std::string openingInput = AddressIn(RunAmendo(dir.path(), {"missing.h", "out.h"}).out);
-    const std::string openingOutput = AddressIn(RunAmendo(dir.path(), {"in.h", "nodir/out.h"}).out);
-    ASSERT_TRUE(IsAddress(openingInput));
-    ASSERT_TRUE(IsAddress(openingOutput));
-    EXPECT_NE(openingInput, openingOutput);
+    WithInput(dir);
+    // The lowest handle limit at which amendo starts at all leaves it one free
+    // handle, whatever the test runner left open: the input takes it. Below
+    // that limit the loader cannot open the program's libraries.
+    testsupport::ProgramResult result;
+    for (int limit = 4; limit < 256; ++limit) {
+        testsupport::ProgramRun run;
+        run.program = "/usr/bin/prlimit";
+        run.args = {"--nofile=" + std::to_string(limit), testsupport::BuiltProgram("amendo"),
+                    "in.h", "out.h"};
+        run.workDir = dir.path();
+        result = testsupport::RunProgram(run);
+        if (result.err.find("error while loading shared libraries") == std::string::npos) break;
+    }
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_TRUE(EndsWithReport(result.out, "Too many files")) << result.out << result.err;
+    EXPECT_EQ(ReadFileBytes(dir / "in.h"), kInput);
+    EXPECT_FALSE(FileExists(dir / kTemporaryName));
+    EXPECT_FALSE(FileExists(dir / "out.h"));
 }
 
 // Real disk exhaustion, made by a file size limit: writes past it fail the way
@@ -408,7 +477,7 @@ TEST(AccessTest, WritableOutputInAReadOnlyDirectoryIsWrittenInPlace) {
     chmod((dir / "ro").c_str(), 0755);
     EXPECT_EQ(result.exitStatus, 0) << result.out;
     EXPECT_EQ(ReadFileBytes(dir / "ro/out.h"),
-              "// o/out.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n");
+              "// ut.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n};\r\n");
     EXPECT_EQ(LeftoverNewFiles(dir / "ro"), std::vector<std::string>{});
 }
 

@@ -64,12 +64,17 @@ const std::map<int, std::string> kNecEdits = {
     {12, "const u16 necPalette[] = {"},
 };
 
+// Where a backslash separates directories (Windows), the names come from
+// pic.h alone; elsewhere it is part of the file name, so the key is fx\pic.
+const std::string kBackslashLineOne =
+    testsupport::RunsWindowsPrograms() ? "// pic.h" : "// gfx\\pic.h";
+
 class LumicastHeaderTest : public ::testing::TestWithParam<LumicastCase> {};
 
 TEST_P(LumicastHeaderTest, RewritesAsExpected) {
     const LumicastCase& c = GetParam();
     ScratchDir dir;
-    if (OnDisk(c.madeAs).find('/') != std::string::npos) {
+    if (OnDisk(c.madeAs + c.rewritten).find('/') != std::string::npos) {
         ASSERT_EQ(mkdir((dir / "gfx").c_str(), 0755), 0);
     }
     const std::string original = MakeLumicastHeader(dir.path(), c.madeAs, kWidth, kHeight);
@@ -146,24 +151,36 @@ INSTANTIATE_TEST_SUITE_P(
                      .console = kShortBanner + FileNameLines("PIC.H", "PIC.H") + "// pic.h\n",
                      .rewritten = "PIC.H",
                      .edits = {{1, "// pic.h"}}},
-        LumicastCase{
-            .label = "BackslashNameRepairsOnlyLineOne",
-            .madeAs = "gfx\\pic.h",
-            .args = {"gfx\\pic.h"},
-            .stdinBytes = "",
-            .exitStatus = 0,
-            .console = kShortBanner + FileNameLines("GFX\\PIC.H", "GFX\\PIC.H") + "// gfx\\pic.h\n",
-            .rewritten = "gfx\\pic.h",
-            .edits = {{1, "// gfx\\pic.h"}}},
+        LumicastCase{.label = "BackslashNameRepairsOnlyLineOne",
+                     .madeAs = "gfx\\pic.h",
+                     .args = {"gfx\\pic.h"},
+                     .stdinBytes = "",
+                     .exitStatus = 0,
+                     .console = kShortBanner + FileNameLines("GFX\\PIC.H", "GFX\\PIC.H") +
+                                kBackslashLineOne + "\n",
+                     .rewritten = "gfx\\pic.h",
+                     .edits = {{1, kBackslashLineOne}}},
+        // The converters named the header after pic.h, not gfx/pic.h, and so
+        // does amendo: only line 1 needs the letter back.
         LumicastCase{.label = "SubdirectoryRepairsOnlyLineOne",
                      .madeAs = "gfx/pic.h",
                      .args = {"gfx/PIC.H", "gfx/pic.h"},
                      .stdinBytes = "",
                      .exitStatus = 0,
-                     .console = "// gfx/pic.h\n",
+                     .console = "// pic.h\n",
                      .rewritten = "gfx/pic.h",
-                     .edits = {{1, "// gfx/pic.h"}},
+                     .edits = {{1, "// pic.h"}},
                      .absent = {"GFX"}},
+        // The manual's example: the output's directory gives no letters.
+        LumicastCase{.label = "IntoASubdirectoryNamesFromTheFileName",
+                     .madeAs = "pic.h",
+                     .args = {"pic.h", "gfx/pic.h", "ask"},
+                     .stdinBytes = "y",
+                     .exitStatus = 0,
+                     .console = kFullBanner + FileNameLines("PIC.H", "GFX/PIC.H") +
+                                Warning("GFX/PIC.H") + kPicConsole,
+                     .rewritten = "gfx/pic.h",
+                     .edits = kPicEdits},
         LumicastCase{.label = "ThreeCharacterNameHasNoKey",
                      .madeAs = "a.h",
                      .args = {"a.h"},
@@ -335,12 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
                   .args = {"pic.h", "pic.h"},
                   .console = "// pic.h\n",
                   .filesOut = {{"pic.h", "// pic.h\r\n// by Velmar's LUMICAST program\r\n//\r\n"}}},
-        BytesCase{.label = "LeftmostIdentifierOnly",
+        BytesCase{.label = "EveryIdentifierOfALine",
                   .filesIn = {{"pic.h", "1\r\n2\r\n3\r\n4\r\nic basicData icData icData\r\n"}},
                   .args = {"pic.h", "pic.h"},
-                  .console = "// pic.h\nic basicData picData icData\n",
+                  .console = "// pic.h\nic basicData picData picData\n",
                   .filesOut = {{"pic.h", "// pic.h\r\n" + kCommentLines2To4CrLf +
-                                             "ic basicData picData icData\r\n"}}},
+                                             "ic basicData picData picData\r\n"}}},
         BytesCase{.label = "ControlBytesReachAPipeUnchanged",
                   .filesIn = {{"pic.h", "1\r\n2\r\n3\r\n4\r\n\x1b[2J icData\x01\x7f\t\r\n"}},
                   .args = {"pic.h"},
@@ -450,8 +467,10 @@ TEST_P(NameTableTest, InPlace) {
         ASSERT_EQ(mkdir((dir / "gfx").c_str(), 0755), 0);
     }
     const std::string original = MakeLumicastHeader(dir.path(), c.name, kWidth, kHeight);
-    std::string lineOne = "// " + c.name;
-    if (c.name.size() == 3) lineOne = "// " + c.name.substr(1);  // no key, nothing repaired
+    // Line 1 names the file name, never its directory.
+    const std::string fileName = c.name.substr(c.name.rfind('/') + 1);
+    std::string lineOne = "// " + fileName;
+    if (fileName.size() == 3) lineOne = "// " + fileName.substr(1);  // no key, nothing repaired
     ASSERT_EQ(RunAmendo(dir.path(), {c.name}).exitStatus, 0);
     const std::string once = ReadFileBytes(dir / c.name);
     EXPECT_EQ(CrLfLines(once), Expected(original, lineOne, c.inPlaceStem));
@@ -495,6 +514,76 @@ INSTANTIATE_TEST_SUITE_P(
             label += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return label;
     });
+
+// Code that the developer added below the generated lines names the defines
+// more than once on a line: every name is repaired in one run, so running the
+// same command on its result changes nothing.
+TEST(RepeatedRunTest, EveryNameOfALineInOneRunAndASecondRunChangesNothing) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "pic.h",
+                   "1\r\n2\r\n3\r\n4\r\n#define  ic_WIDTH   8\r\n"
+                   "#define  ic_PIXELS  (ic_WIDTH * ic_HEIGHT)\r\n"
+                   "const u16* const icParts[] = {icData, icPalette, icData};\r\n");
+    const std::string repaired = "// pic.h\r\n" + kCommentLines2To4CrLf +
+                                 "#define  pic_WIDTH   8\r\n" +
+                                 "#define  ic_PIXELS  (pic_WIDTH * pic_HEIGHT)\r\n" +
+                                 "const u16* const icParts[] = {picData, picPalette, picData};\r\n";
+    testsupport::ProgramResult first = RunAmendo(dir.path(), {"pic.h", "pic.h"});
+    EXPECT_EQ(first.exitStatus, 0) << first.out;
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"), repaired);
+    EXPECT_EQ(Count(first.out, "\n"), 4u) << "line 1 and three repaired lines: " << first.out;
+    testsupport::ProgramResult second = RunAmendo(dir.path(), {"pic.h", "pic.h"});
+    EXPECT_EQ(second.exitStatus, 0) << second.out;
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"), repaired) << "the second run changed the header";
+    EXPECT_EQ(second.out, "// pic.h\n") << "only line 1 is written anew";
+}
+
+// Names that the repair would turn into something a C compiler refuses are
+// still written, with a warning on standard error, as the converters warn.
+struct NamesWarningCase {
+    std::string label;
+    std::string madeAs;  // the header's name, which lumicast wrote
+    std::vector<std::string> args;
+    std::string warning;  // expected standard error
+};
+
+void PrintTo(const NamesWarningCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RepairedNamesTest : public ::testing::TestWithParam<NamesWarningCase> {};
+
+TEST_P(RepairedNamesTest, WarnsAboutNamesThatAreNoCIdentifiers) {
+    const NamesWarningCase& c = GetParam();
+    ScratchDir dir;
+    MakeLumicastHeader(dir.path(), c.madeAs, kWidth, kHeight);
+    testsupport::ProgramResult result = RunAmendo(dir.path(), c.args);
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(testsupport::WithLfLineEnds(result.err), c.warning);
+    const std::string written = ReadFileBytes(dir / c.args.back());
+    EXPECT_EQ(CrLfLines(written).at(4).substr(0, 9), "#define  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RepairedNamesTest,
+    ::testing::Values(NamesWarningCase{.label = "ValidNamesNoWarning",
+                                       .madeAs = "pic.h",
+                                       .args = {"pic.h", "new.h"},
+                                       .warning = ""},
+                      NamesWarningCase{.label = "DashInTheName",
+                                       .madeAs = "my-pic.h",
+                                       .args = {"my-pic.h"},
+                                       .warning = "amendo: warning: my-pic.h gives the names "
+                                                  "my-pic_WIDTH, my-pic_HEIGHT, my-picData, "
+                                                  "my-picPalette, which are not valid C "
+                                                  "identifiers\n"},
+                      NamesWarningCase{.label = "ShortOutputName",
+                                       .madeAs = "pic.h",
+                                       .args = {"pic.h", "b.h"},
+                                       .warning = "amendo: warning: pic.h and b.h give the names "
+                                                  "b.c_WIDTH, b.c_HEIGHT, b.cData, b.cPalette, "
+                                                  "which are not valid C identifiers\n"}),
+    [](const auto& info) { return info.param.label; });
 
 // Absolute paths in build systems are often longer than 100 characters.
 TEST(LongCommandTextTest, SecondWordOfALongTextIsTheOutput) {
@@ -575,20 +664,24 @@ TEST_P(InformationTest, PrintsAndTouchesNothing) {
         EXPECT_EQ(result.out, GetParam().shown);
         return;
     }
-    for (const char* part : {"amendo INPUT.h ", "amendo INPUT.h OUTPUT.h ",
-                             "amendo INPUT.h OUTPUT.h ASK ", "man amendo"}) {
+    // Windows has no man reader: the manual is a text file in the ZIP there.
+    const char* manual = testsupport::RunsWindowsPrograms() ? "man\\amendo.txt" : "man amendo";
+    for (const char* part :
+         {"amendo INPUT.h ", "amendo INPUT.h OUTPUT.h ", "amendo INPUT.h OUTPUT.h ASK ", manual}) {
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, InformationTest,
-    ::testing::Values(
-        InformationCase{.label = "Version", .args = {"--version"}, .shown = "amendo 1.0.0\n"},
-        InformationCase{
-            .label = "VersionAfterBlanks", .args = {"  --version"}, .shown = "amendo 1.0.0\n"},
-        InformationCase{.label = "Help", .args = {"--help"}, .shown = ""}),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Options, InformationTest,
+                         ::testing::Values(InformationCase{.label = "Version",
+                                                           .args = {"--version"},
+                                                           .shown = "amendo " LUMI_VERSION "\n"},
+                                           InformationCase{.label = "VersionAfterBlanks",
+                                                           .args = {"  --version"},
+                                                           .shown = "amendo " LUMI_VERSION "\n"},
+                                           InformationCase{
+                                               .label = "Help", .args = {"--help"}, .shown = ""}),
+                         [](const auto& info) { return info.param.label; });
 
 TEST(InformationTest, OptionWithMoreWordsIsAName) {
     ScratchDir dir;

@@ -1,5 +1,6 @@
 // Helpers shared by the tests that run the built amendo: real input headers
-// made by lumicast, and amendo's texts (amendo_texts.h).
+// made by lumicast from pictures of the project's PCX writer, and amendo's
+// texts (amendo_texts.h).
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "amendo_texts.h"
+#include "pcx_encode.h"
 #include "run_program.h"
 
 namespace amendo_test {
@@ -49,30 +51,27 @@ inline std::string OnDisk(std::string name) {
     return name;
 }
 
-// Writes a width x height picture as PCX with netpbm and has lumicast turn it
-// into a header written to `madeAs` (relative to `dir`); returns its bytes.
+// Writes a width x height picture as PCX with the project's own encoder and
+// has lumicast turn it into a header written to `madeAs` (relative to `dir`);
+// returns its bytes.
 inline std::string MakeLumicastHeader(const std::string& dir, const std::string& madeAs, int width,
                                       int height) {
-    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    // At most 240 colours, so any size fits a 256-colour palette.
-    for (int i = 0; i < width * height; ++i) {
-        int k = (i * 7) % 240;
-        ppm += static_cast<char>(k);
-        ppm += static_cast<char>(k * 3 % 256);
-        ppm += static_cast<char>(k * 5 % 256);
+    pcxtools::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    // Neighbouring pixels differ, so the data rows hold varied words.
+    for (int i = 0; i < width * height; ++i)
+        picture.pixels.push_back(static_cast<std::uint8_t>((i * 7) % 240));
+    for (int k = 0; k < 256; ++k) {
+        picture.palette[3 * k] = static_cast<std::uint8_t>(k);
+        picture.palette[3 * k + 1] = static_cast<std::uint8_t>(k * 3 % 256);
+        picture.palette[3 * k + 2] = static_cast<std::uint8_t>(k * 5 % 256);
     }
-    testsupport::WriteFileBytes(dir + "/picture.ppm", ppm);
-    testsupport::ProgramRun toPcx;
-    toPcx.program = "/bin/sh";
-    toPcx.args = {"-c", "ppmtopcx -8bit picture.ppm > picture.pcx 2>/dev/null"};
-    toPcx.workDir = dir;
-    testsupport::ProgramResult pcx = testsupport::RunProgram(toPcx);
-    if (pcx.exitStatus != 0) ADD_FAILURE() << "ppmtopcx failed";
+    testsupport::WriteFileBytes(dir + "/picture.pcx", pcxtools::EncodePcx(picture));
     testsupport::ProgramResult made =
         testsupport::RunBuiltProgram("lumicast", {"picture.pcx", madeAs}, dir);
     if (made.exitStatus != 0) ADD_FAILURE() << "lumicast failed: " << made.out;
     std::string header = testsupport::ReadFileBytes(dir + "/" + OnDisk(madeAs));
-    std::remove((dir + "/picture.ppm").c_str());
     std::remove((dir + "/picture.pcx").c_str());
     return header;
 }

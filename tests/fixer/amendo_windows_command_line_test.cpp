@@ -79,10 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         // No wildcard is expanded before amendo sees it.
         LineCase{"WildcardIsNotExpanded", "amendo p*.h", 1,
                  kShortBanner + FileNameLines("P*.H", "P*.H") + Report("Bad file name"), ""},
-        // The key \pic comes from .\PIC.H, so only line 1 is repaired.
+        // The names come from the file name PIC.H after the backslash, as for pic.h.
         LineCase{"BackslashesArePathSeparators", "amendo .\\pic.h", 0,
-                 kShortBanner + FileNameLines(".\\PIC.H", ".\\PIC.H") + "// .\\pic.h\n",
-                 "// .\\pic.h\r\n" + kCommentLines2To4CrLf + "#define  ic_WIDTH   8\r\n"}),
+                 kShortBanner + FileNameLines(".\\PIC.H", ".\\PIC.H") +
+                     "// pic.h\n#define  pic_WIDTH   8\n",
+                 kRewritten}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "amendo_test_support.h"
+#include "amendo_texts.h"
 
 namespace amendo {
 namespace {
@@ -51,6 +51,92 @@ TEST(OpeningMessagesTest, EmptyNameLeavesTheLabelAlone) {
     ShowOpeningMessages(1, {"", ""}, console);
     EXPECT_EQ(console.str(), kShortBanner + " Input file: \nOutput file: \n\n");
 }
+
+// Names reach the console from the command line, so on a terminal they get
+// the same visible form as header lines: a name cannot drive the terminal.
+TEST(OpeningMessagesTest, ControlBytesInNamesAreVisibleOnATerminal) {
+    const FileNames names{"i\x1b[2J.h", "o\x7f\t\x01.h"};
+    std::ostringstream terminal;
+    ShowOpeningMessages(3, names, terminal, ConsoleKind::Terminal);
+    EXPECT_EQ(terminal.str(), kFullBanner + FileNameLines("I^[[2J.H", "O^?\t^A.H"));
+    std::ostringstream pipe;
+    ShowOpeningMessages(3, names, pipe, ConsoleKind::FileOrPipe);
+    EXPECT_EQ(pipe.str(), kFullBanner + FileNameLines("I\x1b[2J.H", "O\x7f\t\x01.H"));
+}
+
+struct ShownCase {
+    std::string text;
+    std::string onTerminal;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) {
+    *os << c.onTerminal;
+}
+
+class ShownOnTerminalTest : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownOnTerminalTest, ControlBytesBecomeCaretAndLetter) {
+    EXPECT_EQ(ShownOnTerminal(GetParam().text), GetParam().onTerminal);
+    EXPECT_EQ(ShownOn(ConsoleKind::Terminal, GetParam().text), GetParam().onTerminal);
+    EXPECT_EQ(ShownOn(ConsoleKind::FileOrPipe, GetParam().text), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ShownOnTerminalTest,
+    ::testing::Values(ShownCase{.text = "plain name.h", .onTerminal = "plain name.h"},
+                      ShownCase{.text = "\x01\x1a\x1b\x1f", .onTerminal = "^A^Z^[^_"},
+                      ShownCase{.text = "a\x7f", .onTerminal = "a^?"},
+                      ShownCase{.text = "tab\tstays", .onTerminal = "tab\tstays"},
+                      ShownCase{.text = "\x80\xe9~ ", .onTerminal = "\x80\xe9~ "}));
+
+struct NamesWarningCase {
+    std::string label;
+    FileNames names;
+    std::string warning;  // empty: none
+};
+
+void PrintTo(const NamesWarningCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RepairedNamesWarningTest : public ::testing::TestWithParam<NamesWarningCase> {};
+
+TEST_P(RepairedNamesWarningTest, WarnsWhenTheNamesAreNoCIdentifiers) {
+    std::ostringstream diagnostics;
+    WarnAboutRepairedNames(GetParam().names, diagnostics);
+    EXPECT_EQ(diagnostics.str(), GetParam().warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RepairedNamesWarningTest,
+    ::testing::Values(
+        NamesWarningCase{.label = "ValidNames", .names = {"pic.h", "pic.h"}, .warning = ""},
+        NamesWarningCase{
+            .label = "ValidInASubdirectory", .names = {"pic.h", "gfx/pic.h"}, .warning = ""},
+        NamesWarningCase{.label = "DashInTheName",
+                         .names = {"my-pic.h", "my-pic.h"},
+                         .warning = "amendo: warning: my-pic.h gives the names my-pic_WIDTH, "
+                                    "my-pic_HEIGHT, my-picData, my-picPalette, which are not "
+                                    "valid C identifiers\n"},
+        NamesWarningCase{.label = "ShortOutputNameGivesADot",
+                         .names = {"pic.h", "b.h"},
+                         .warning = "amendo: warning: pic.h and b.h give the names b.c_WIDTH, "
+                                    "b.c_HEIGHT, b.cData, b.cPalette, which are not valid C "
+                                    "identifiers\n"},
+        NamesWarningCase{.label = "DigitFirst",
+                         .names = {"pic.h", "1pic.h"},
+                         .warning = "amendo: warning: pic.h and 1pic.h give the names 1pc_WIDTH, "
+                                    "1pc_HEIGHT, 1pcData, 1pcPalette, which are not valid C "
+                                    "identifiers\n"},
+        // Nothing is repaired with an empty key, and a name without a key
+        // fails in the rewrite.
+        NamesWarningCase{.label = "EmptyKey", .names = {"a.h", "b-c.h"}, .warning = ""},
+        NamesWarningCase{.label = "NoKey", .names = {"gfx/ab", "x-y.h"}, .warning = ""},
+        // The rewrite refuses these names at once.
+        NamesWarningCase{
+            .label = "ControlByte", .names = {"p\x1b-c.h", "p\x1b-c.h"}, .warning = ""},
+        NamesWarningCase{.label = "Wildcard", .names = {"p-*.h", "p-*.h"}, .warning = ""}),
+    [](const auto& info) { return info.param.label; });
 
 struct AskCase {
     std::string label;

@@ -13,30 +13,68 @@ TEST(LowerCasedTest, ChangesOnlyAToZ) {
     EXPECT_EQ(LowerCased("AZaz@[`{09_\\\xc4\xe4"), "azaz@[`{09_\\\xc4\xe4");
 }
 
+struct FileNameCase {
+    std::string path;
+    std::string posix;    // the file-name part where only the slash separates
+    std::string windows;  // and where the backslash and a drive's colon do too
+};
+
+void PrintTo(const FileNameCase& c, std::ostream* os) {
+    *os << c.path;
+}
+
+class FileNamePartTest : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(FileNamePartTest, FollowsTheLastDirectorySeparator) {
+    EXPECT_EQ(FileNamePart(GetParam().path, PathStyle::Posix), GetParam().posix);
+    EXPECT_EQ(FileNamePart(GetParam().path, PathStyle::Windows), GetParam().windows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileNamePartTest,
+    ::testing::Values(FileNameCase{.path = "pic.h", .posix = "pic.h", .windows = "pic.h"},
+                      FileNameCase{.path = "gfx/pic.h", .posix = "pic.h", .windows = "pic.h"},
+                      FileNameCase{.path = "/a/b.c/pic.h", .posix = "pic.h", .windows = "pic.h"},
+                      FileNameCase{.path = "gfx\\pic.h", .posix = "gfx\\pic.h", .windows = "pic.h"},
+                      FileNameCase{.path = "a\\b/pic.h", .posix = "pic.h", .windows = "pic.h"},
+                      FileNameCase{.path = "a/b\\pic.h", .posix = "b\\pic.h", .windows = "pic.h"},
+                      FileNameCase{.path = "c:pic.h", .posix = "c:pic.h", .windows = "pic.h"},
+                      FileNameCase{
+                          .path = "c:\\gfx\\pic.h", .posix = "c:\\gfx\\pic.h", .windows = "pic.h"},
+                      FileNameCase{.path = "ab:pic.h", .posix = "ab:pic.h", .windows = "ab:pic.h"},
+                      FileNameCase{.path = "gfx/", .posix = "", .windows = ""},
+                      FileNameCase{.path = "", .posix = "", .windows = ""}));
+
 struct KeyCase {
     std::string inputName;
+    PathStyle style;
     std::string key;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
-    *os << c.inputName;
+    *os << c.inputName << (c.style == PathStyle::Windows ? " (Windows)" : "");
 }
 
 class SearchKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(SearchKeyTest, DropsFirstAndLastTwoCharactersAndLowerCases) {
-    EXPECT_EQ(SearchKey(GetParam().inputName), GetParam().key);
+TEST_P(SearchKeyTest, DropsFirstAndLastTwoCharactersOfTheFileNameAndLowerCases) {
+    EXPECT_EQ(SearchKey(GetParam().inputName, GetParam().style), GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SearchKeyTest,
-                         ::testing::Values(KeyCase{.inputName = "PIC.H", .key = "ic"},
-                                           KeyCase{.inputName = "NEW.H", .key = "ew"},
-                                           KeyCase{.inputName = "GFX\\PIC.H", .key = "fx\\pic"},
-                                           KeyCase{.inputName = "GFX/PIC.H", .key = "fx/pic"},
-                                           KeyCase{.inputName = "AX.H", .key = "x"},
-                                           KeyCase{.inputName = "A.H", .key = ""},
-                                           KeyCase{.inputName = "ABC", .key = ""},
-                                           KeyCase{.inputName = "Q1Z.H", .key = "1z"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, SearchKeyTest,
+    ::testing::Values(KeyCase{.inputName = "PIC.H", .style = PathStyle::Posix, .key = "ic"},
+                      KeyCase{.inputName = "NEW.H", .style = PathStyle::Posix, .key = "ew"},
+                      KeyCase{.inputName = "GFX/PIC.H", .style = PathStyle::Posix, .key = "ic"},
+                      KeyCase{
+                          .inputName = "GFX\\PIC.H", .style = PathStyle::Posix, .key = "fx\\pic"},
+                      KeyCase{.inputName = "GFX\\PIC.H", .style = PathStyle::Windows, .key = "ic"},
+                      KeyCase{.inputName = "C:PIC.H", .style = PathStyle::Windows, .key = "ic"},
+                      KeyCase{.inputName = "AX.H", .style = PathStyle::Posix, .key = "x"},
+                      KeyCase{.inputName = "A.H", .style = PathStyle::Posix, .key = ""},
+                      KeyCase{.inputName = "GFX/A.H", .style = PathStyle::Posix, .key = ""},
+                      KeyCase{.inputName = "ABC", .style = PathStyle::Posix, .key = ""},
+                      KeyCase{.inputName = "Q1Z.H", .style = PathStyle::Posix, .key = "1z"}));
 
 class ShortInputNameTest : public ::testing::TestWithParam<std::string> {};
 
@@ -49,14 +87,54 @@ TEST_P(ShortInputNameTest, HasNoKeyAndFails) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ShortInputNameTest, ::testing::Values("", "A", "AB"));
+// A long path does not make a short file name long enough.
+INSTANTIATE_TEST_SUITE_P(Names, ShortInputNameTest,
+                         ::testing::Values("", "A", "AB", "GFX/AB", "LONG/DIRECTORY/", "/A"));
 
-TEST(RepairPrefixTest, FirstTwoCharactersLowerCased) {
-    EXPECT_EQ(RepairPrefix("PIC.H"), "pi");
-    EXPECT_EQ(RepairPrefix("NEW.H"), "ne");
-    EXPECT_EQ(RepairPrefix("1A.H"), "1a");
-    EXPECT_EQ(RepairPrefix("A"), "a");
+TEST(RepairPrefixTest, FirstTwoCharactersOfTheFileNameLowerCased) {
+    EXPECT_EQ(RepairPrefix("PIC.H", PathStyle::Posix), "pi");
+    EXPECT_EQ(RepairPrefix("NEW.H", PathStyle::Posix), "ne");
+    EXPECT_EQ(RepairPrefix("1A.H", PathStyle::Posix), "1a");
+    EXPECT_EQ(RepairPrefix("A", PathStyle::Posix), "a");
+    EXPECT_EQ(RepairPrefix("GFX/PIC.H", PathStyle::Posix), "pi");
+    EXPECT_EQ(RepairPrefix("GFX\\PIC.H", PathStyle::Posix), "gf");
+    EXPECT_EQ(RepairPrefix("GFX\\PIC.H", PathStyle::Windows), "pi");
 }
+
+// The stem the repaired names begin with, and whether the converters would
+// call it a valid one.
+struct StemCase {
+    std::string key;
+    std::string prefix;
+    std::string stem;
+    bool identifier;
+};
+
+void PrintTo(const StemCase& c, std::ostream* os) {
+    *os << c.key << " " << c.prefix;
+}
+
+class RepairedStemTest : public ::testing::TestWithParam<StemCase> {};
+
+TEST_P(RepairedStemTest, PrefixTakesThePlaceOfTheKeysFirstByte) {
+    const StemCase& c = GetParam();
+    EXPECT_EQ(RepairedStem(c.key, c.prefix), c.stem);
+    EXPECT_EQ(IsIdentifierStem(c.stem), c.identifier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stems, RepairedStemTest,
+    ::testing::Values(
+        StemCase{.key = "ic", .prefix = "pi", .stem = "pic", .identifier = true},
+        StemCase{.key = "ic", .prefix = "ne", .stem = "nec", .identifier = true},
+        StemCase{.key = "x", .prefix = "ax", .stem = "ax", .identifier = true},
+        StemCase{.key = "ic", .prefix = "p", .stem = "pc", .identifier = true},
+        StemCase{.key = "_9", .prefix = "__", .stem = "__9", .identifier = true},
+        StemCase{.key = "y-pic", .prefix = "my", .stem = "my-pic", .identifier = false},
+        StemCase{.key = "ic", .prefix = "b.", .stem = "b.c", .identifier = false},
+        StemCase{.key = "ic", .prefix = "1p", .stem = "1pc", .identifier = false},
+        StemCase{.key = "c\xe9", .prefix = "ca", .stem = "ca\xe9", .identifier = false},
+        StemCase{.key = "", .prefix = "a.", .stem = "", .identifier = false}));
 
 struct RepairCase {
     std::string label;
@@ -78,6 +156,15 @@ TEST_P(RepairLineTest, RepairsOnlyWhereARepairIsMeant) {
     std::string repaired = "untouched";
     EXPECT_EQ(RepairLine(c.line, c.lineNumber, c.key, c.prefix, repaired), !c.repaired.empty());
     EXPECT_EQ(repaired, c.repaired.empty() ? "untouched" : c.repaired);
+}
+
+// amendo run again on its own output changes nothing: from line 5 on a
+// repaired line has no place left to repair.
+TEST_P(RepairLineTest, RepairingTheResultAgainChangesNothing) {
+    const RepairCase& c = GetParam();
+    if (c.repaired.empty() || c.lineNumber == 1) return;
+    std::string again = "untouched";
+    EXPECT_FALSE(RepairLine(c.repaired, c.lineNumber, c.key, c.prefix, again)) << again;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RepairLineTest,
@@ -247,12 +334,44 @@ INSTANTIATE_TEST_SUITE_P(Lines, RepairLineTest,
                                         .key = "ic",
                                         .prefix = "pi",
                                         .repaired = ""},
-                             RepairCase{.label = "LeftmostQualifyingOnly",
+                             // From line 5: every qualifying place, not only the first.
+                             RepairCase{.label = "EveryQualifyingPlace",
                                         .line = "ic icx icData icPalette",
                                         .lineNumber = 7,
                                         .key = "ic",
                                         .prefix = "pi",
-                                        .repaired = "ic icx picData icPalette"},
+                                        .repaired = "ic icx picData picPalette"},
+                             RepairCase{.label = "DefineBuiltFromBothDefines",
+                                        .line = "#define  ic_PIXELS  (ic_WIDTH * ic_HEIGHT)",
+                                        .lineNumber = 7,
+                                        .key = "ic",
+                                        .prefix = "pi",
+                                        .repaired = "#define  ic_PIXELS  (pic_WIDTH * pic_HEIGHT)"},
+                             RepairCase{.label = "SameNameTwice",
+                                        .line = "icData,icData",
+                                        .lineNumber = 5,
+                                        .key = "ic",
+                                        .prefix = "pi",
+                                        .repaired = "picData,picData"},
+                             RepairCase{.label = "OneCharacterPrefixEverywhere",
+                                        .line = "x_WIDTH*x_HEIGHT",
+                                        .lineNumber = 5,
+                                        .key = "x",
+                                        .prefix = "a",
+                                        .repaired = "a_WIDTH*a_HEIGHT"},
+                             RepairCase{.label = "LongerPrefixEverywhere",
+                                        .line = "{ ab_WIDTH, abData, ab_HEIGHT }",
+                                        .lineNumber = 30,
+                                        .key = "ab",
+                                        .prefix = "cab",
+                                        .repaired = "{ cabb_WIDTH, cabbData, cabb_HEIGHT }"},
+                             // Line 1 keeps its rule: one repair, at the leftmost match.
+                             RepairCase{.label = "LineOneOnlyOnce",
+                                        .line = "// ic.h icData",
+                                        .lineNumber = 1,
+                                        .key = "ic",
+                                        .prefix = "pi",
+                                        .repaired = "// pic.h icData"},
                              RepairCase{.label = "OverlappingOccurrences",
                                         .line = "aaData",
                                         .lineNumber = 5,
@@ -271,10 +390,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, RepairLineTest,
                                         .key = "ic",
                                         .prefix = "pi",
                                         .repaired = ""},
-                             RepairCase{.label = "SubdirectoryKeyLeavesIdentifiers",
+                             RepairCase{.label = "BackslashKeyLeavesIdentifiers",
                                         .line = "#define  pic_WIDTH   5",
                                         .lineNumber = 5,
-                                        .key = "fx/pic",
+                                        .key = "fx\\pic",
                                         .prefix = "gf",
                                         .repaired = ""}),
                          [](const auto& info) { return info.param.label; });
@@ -300,11 +419,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommentCase{.n = 1, .outputName = "PIC.H", .line = "// ic.h"},
         CommentCase{.n = 1, .outputName = "NEW.H", .line = "// ew.h"},
-        CommentCase{.n = 1, .outputName = "GFX\\PIC.H", .line = "// fx\\pic.h"},
+        CommentCase{.n = 1, .outputName = "GFX/PIC.H", .line = "// ic.h"},
+        CommentCase{.n = 1, .outputName = "/TMP/OUT.H", .line = "// ut.h"},
         CommentCase{.n = 1, .outputName = "A", .line = "// "},
+        CommentCase{.n = 1, .outputName = "GFX/", .line = "// "},
         CommentCase{.n = 2, .outputName = "PIC.H", .line = amendo_test::kCommentLines2To4[0]},
         CommentCase{.n = 3, .outputName = "PIC.H", .line = "//"},
         CommentCase{.n = 4, .outputName = "PIC.H", .line = amendo_test::kCommentLines2To4[2]}));
+
+TEST(CommentLineTest, BackslashSeparatesOnlyOnWindows) {
+    EXPECT_EQ(CommentLine(1, "GFX\\PIC.H", PathStyle::Posix), "// fx\\pic.h");
+    EXPECT_EQ(CommentLine(1, "GFX\\PIC.H", PathStyle::Windows), "// ic.h");
+    EXPECT_EQ(CommentLine(1, "C:PIC.H", PathStyle::Windows), "// ic.h");
+}
 
 }  // namespace
 }  // namespace amendo

@@ -346,10 +346,12 @@ TEST(ConvertImage, RefusesWhatCannotConvert) {
         {"a 4 bpp bitmap of odd width",
          testing::PaletteImage(7, 4, {kRed}, std::vector<std::uint8_t>(28)), Options(4),
          "a 4 bpp bitmap needs an even width; the image is 7x4", std::nullopt},
-        {"4 bpp with index 16",
+        {"4 bpp without a map in two palette banks (index 16 is bank 1's transparent entry)",
          testing::PaletteImage(4, 2, testing::GreyPalette(20), {0, 1, 2, 3, 15, 16, 17, 0}),
-         Options(4), "pixel uses palette index 16, but at 4 bpp a pixel holds only indices 0 to 15",
-         PixelPosition{1, 1}},
+         Options(4),
+         "the image mixes palette banks 0 and 1 (at 4 bpp without a map, the whole image uses one "
+         "bank of 16 colours)",
+         PixelPosition{2, 1}},
         {"partial alpha at 16 bpp", testing::DirectImage(2, 1, {kRed, Rgba{255, 255, 255, 254}}),
          Options(16),
          "pixel #FFFFFF has alpha 254: the GBA has no partial transparency, so only alpha 0 "

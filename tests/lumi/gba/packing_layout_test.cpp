@@ -43,24 +43,6 @@ TEST(ColourPacking, WritesEachColourLittleEndian) {
               (Bytes{0xFF, 0x7F, 0x1F, 0x00, 0x00, 0x00, 0x34, 0x12}));
 }
 
-TEST(DepthCheck, RefusesIndicesOf16OrMoreAt4BppOnly) {
-    IndexedImage image;
-    image.width = 3;
-    image.height = 2;
-    image.indices = {15, 0, 1, 2, 16, 200};
-    EXPECT_NO_THROW(CheckIndicesFitDepth(image, 8));
-    try {
-        CheckIndicesFitDepth(image, 4);
-        ADD_FAILURE() << "no error";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "pixel uses palette index 16, but at 4 bpp a pixel holds only indices 0 to 15");
-        EXPECT_EQ(e.pixel(), (PixelPosition{1, 1}));
-    }
-    image.indices = {15, 0, 1, 2, 3, 4};
-    EXPECT_NO_THROW(CheckIndicesFitDepth(image, 4));
-}
-
 TEST(TileOrder, ImageTilesAreRowMajor) {
     EXPECT_EQ(ImageTileOrder(3, 2), (Order{0, 1, 2, 3, 4, 5}));
 }

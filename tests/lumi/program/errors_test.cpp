@@ -247,12 +247,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "lumi: many.bmp:255,0: too many colours: the image has 300 (counted in 15 "
                     "bits), but 255 fit at 8 bpp beside the transparent index 0; the first that "
                     "did not fit is #F83800 (15-bit 0x00FF)\n"},
-        FailureCase{"index_too_wide_for_4_bpp",
+        // At 4 bpp without a map the whole image lies in one palette bank: the
+        // high nibble of every index whose low nibble is not 0 (16 is bank 1's
+        // transparent entry and counts for no bank).
+        FailureCase{"palette_banks_mixed_at_4_bpp",
                     {{"wide.bmp", Bmp8(4, 2, std::vector<Rgb>(20), {0, 1, 2, 3, 4, 15, 16, 19})}},
                     {"--bpp", "4", "wide.bmp"},
                     1,
-                    "lumi: wide.bmp:2,1: pixel uses palette index 16, but at 4 bpp a pixel holds "
-                    "only indices 0 to 15\n"},
+                    "lumi: wide.bmp:3,1: the image mixes palette banks 0 and 1 (at 4 bpp without "
+                    "a map, the whole image uses one bank of 16 colours)\n"},
         FailureCase{"odd_width_at_4_bpp",
                     {{"odd.bmp", ColourRow(3)}},
                     {"--bpp", "4", "odd.bmp"},

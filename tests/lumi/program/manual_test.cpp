@@ -29,7 +29,7 @@ TEST(Manual, DescribesEveryOptionOfTheHelp) {
     ASSERT_EQ(help.exitStatus, 0);
     const std::set<std::string> names = LongOptions(help.out);
     EXPECT_GE(names.size(), 17u) << help.out;
-    const std::string manual = ReadFileBytes(std::string(LUMI_MANUAL_DIR) + "/lumi.1");
+    const std::string manual = ReadFileBytes(std::string(LUMI_MANUAL_DIR) + "/lumi.1.in");
     for (const std::string& name : names) {
         // Each option heads an entry: a line ".It ... Fl \-name ...".
         bool described = false;

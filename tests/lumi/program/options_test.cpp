@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "# pictures for the title screen\n\n  --tiles   # as tiles\n\t--bpp 4 #\n",
                        {},
                        kTiles4,
-                       7},
+                       16},
         OptionFileCase{"quoted_colour_is_no_comment",
                        "--transparent \"#FF0000\" # red\n",
                        {},
@@ -96,13 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                        7},
         OptionFileCase{"double_quotes_group_a_value", "--sprite \"16x8\"\n", {}, kFrames16x8, 7},
         OptionFileCase{"short_options", "-f c -q\n", {}, kRows, 7},
-        OptionFileCase{"crlf_line_ends", "--tiles\r\n--bpp 4\r\n", {}, kTiles4, 7},
+        OptionFileCase{"crlf_line_ends", "--tiles\r\n--bpp 4\r\n", {}, kTiles4, 16},
         // The command line wins, option by option.
         OptionFileCase{"command_line_depth_wins", "--tiles --bpp 4\n", {"--bpp", "8"}, kTiles, 7},
         OptionFileCase{
             "command_line_layout_wins", "--tiles\n", {"--sprite", "16x8"}, kFrames16x8, 7},
         OptionFileCase{
-            "command_line_bitmap_wins", "--sprite 16x8 --bpp 4\n", {"--bitmap"}, kRows4, 7},
+            "command_line_bitmap_wins", "--sprite 16x8 --bpp 4\n", {"--bitmap"}, kRows4, 16},
         OptionFileCase{
             "palette_count_keeps_no_palette", "--no-palette\n", {"--palette-count", "9"}, kRows, 0},
         OptionFileCase{"command_line_count_wins",
@@ -122,7 +122,8 @@ TEST(OptionFile, AppliesOnlyToItsOwnImageAndFolder) {
     const ProgramResult r = Lumi({"-f", "bin", "-d", "out", "art/a.bmp", "art/b.bmp"}, dir.path());
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(ReadFileBytes(dir / "out/a.img.bin"), kTiles4);
-    EXPECT_EQ(ReadFileBytes(dir / "out/a.pal.bin").size(), 14u);
+    // At 4 bpp the palette is a whole bank of 16 entries.
+    EXPECT_EQ(ReadFileBytes(dir / "out/a.pal.bin").size(), 32u);
     EXPECT_EQ(ReadFileBytes(dir / "out/b.img.bin"), kRows);
 }
 

@@ -1,0 +1,377 @@
+#include "lumi/gba/tile_set.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "graphics/bgr15.h"
+#include "lumi/gba/convert_image.h"
+#include "lumi/gba/indexed_image.h"
+#include "lumi/gba/palette_banks.h"
+#include "lumi/gba/tile_arrangement.h"
+#include "lumi/gba/tile_map.h"
+
+namespace lumi {
+namespace {
+
+// Where one image's tiles lie among all the positions, and its size in tiles.
+struct ImageTiles {
+    std::size_t first = 0;
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+    std::size_t Count() const { return std::size_t{columns} * rows; }
+};
+
+// Every image's tiles as map positions (each image's row by row, the images
+// in turn) with the pixel values as stored, the bank of each at 4 bpp, and
+// the palette they index.
+struct TileSource {
+    std::vector<TilePixels> positions;
+    std::vector<std::uint8_t> banks;  // one per position at 4 bpp; empty at 8 bpp
+    std::vector<ImageTiles> images;
+    std::vector<Rgba> palette;
+    std::size_t defaultPaletteCount = 0;
+    int paletteBanks = 0;  // at 4 bpp
+};
+
+// Runs one image's step; a failure is reported against that image.
+template <typename Step>
+void ForImage(std::size_t image, Step&& step) {
+    try {
+        step();
+    } catch (const SharedImageError&) {
+        throw;
+    } catch (const ConversionError& e) {
+        throw SharedImageError(e, image);
+    }
+}
+
+std::string Size(const Image& image) {
+    return std::to_string(image.width) + "x" + std::to_string(image.height);
+}
+
+void CheckMappedSize(const Image& image, const ConversionOptions& options) {
+    CheckLayoutSize(image.width, image.height, options);
+    if (options.map != MapKind::Affine) return;
+    const std::uint32_t side = image.width / 8;
+    if (image.width != image.height || (side != 16 && side != 32 && side != 64 && side != 128))
+        throw ConversionError("an affine map is a square of 16, 32, 64 or 128 tiles (128, 256, " +
+                              std::string("512 or 1024 pixels a side); the image is ") +
+                              Size(image));
+}
+
+// The image's tiles, row-major, each pixel's value and-ed with `mask`.
+ImageTiles AppendTiles(const std::vector<std::uint8_t>& values, std::uint32_t width,
+                       std::uint32_t height, std::uint8_t mask, std::vector<TilePixels>& out) {
+    const ImageTiles tiles{out.size(), width / 8, height / 8};
+    out.resize(out.size() + tiles.Count());
+    TilePixels* first = out.data() + tiles.first;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = values.data() + std::size_t{y} * width;
+        TilePixels* tileRow = first + std::size_t{y / 8} * tiles.columns;
+        const std::size_t at = (y % 8) * 8;
+        for (std::uint32_t tx = 0; tx < tiles.columns; ++tx, row += 8)
+            for (std::size_t x = 0; x < 8; ++x)
+                tileRow[tx][at + x] = static_cast<std::uint8_t>(row[x] & mask);
+    }
+    return tiles;
+}
+
+bool SamePalette(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Rgba& x, const Rgba& y) {
+        return graphics::Bgr15(x.red, x.green, x.blue) == graphics::Bgr15(y.red, y.green, y.blue);
+    });
+}
+
+void CheckSamePaletteKind(const std::vector<const Image*>& images) {
+    for (std::size_t k = 1; k < images.size(); ++k)
+        if (images[k]->hasPalette != images[0]->hasPalette)
+            throw SharedImageError(
+                ConversionError(std::string(images[k]->hasPalette ? "the image has a palette"
+                                                                  : "the image has no palette") +
+                                ", but the first image " +
+                                (images[0]->hasPalette ? "has one" : "has none") +
+                                ": a shared tile set's images all have a palette or all have none"),
+                k);
+}
+
+// Palette images keep their indices; at 4 bpp a tile's bank is the high
+// nibble and its pixels store the low one.
+TileSource PalettedSource(const std::vector<const Image*>& images, const ConversionOptions& options,
+                          std::vector<Warnings*>& warnings) {
+    TileSource source;
+    const bool banked = options.bitsPerPixel == 4;
+    std::uint8_t highestBank = 0;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        ForImage(k, [&] {
+            const Image& image = *images[k];
+            CheckMappedSize(image, options);
+            IndexedImage indexed =
+                IndexImage(image, options.transparent, options.bitsPerPixel, *warnings[k]);
+            if (k == 0)
+                source.palette = std::move(indexed.palette);
+            else if (!SamePalette(indexed.palette, source.palette))
+                throw ConversionError(
+                    "the image's palette differs from the first image's: a shared tile set has "
+                    "one palette");
+            if (banked) {
+                const std::vector<std::uint8_t> banks =
+                    BanksFromIndices(indexed.indices, image.width, image.height);
+                for (std::uint8_t b : banks) highestBank = std::max(highestBank, b);
+                source.banks.insert(source.banks.end(), banks.begin(), banks.end());
+            }
+            source.images.push_back(AppendTiles(indexed.indices, image.width, image.height,
+                                                banked ? 0x0F : 0xFF, source.positions));
+        });
+    }
+    source.defaultPaletteCount =
+        banked ? 16 * (std::size_t{highestBank} + 1) : source.palette.size();
+    source.paletteBanks = banked ? highestBank + 1 : 0;
+    return source;
+}
+
+// Images without a palette at 8 bpp: one palette over all of them.
+TileSource DirectSource8(const std::vector<const Image*>& images, const ConversionOptions& options,
+                         std::vector<Warnings*>& warnings) {
+    TileSource source;
+    DirectColourIndexer indexer(options.transparent, ColourRoom::EightBpp);
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        ForImage(k, [&] {
+            const Image& image = *images[k];
+            CheckMappedSize(image, options);
+            const std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            source.images.push_back(
+                AppendTiles(indices, image.width, image.height, 0xFF, source.positions));
+        });
+    }
+    source.palette = indexer.Palette();
+    source.defaultPaletteCount = source.palette.size();
+    return source;
+}
+
+// Images without a palette at 4 bpp: the colours are numbered over all the
+// images first, then every tile's colours are packed into banks; a pixel
+// stores its colour's place in its tile's bank, from 1 (0 is transparent).
+TileSource DirectSource4(const std::vector<const Image*>& images, const ConversionOptions& options,
+                         std::vector<Warnings*>& warnings) {
+    TileSource source;
+    DirectColourIndexer indexer(options.transparent, ColourRoom::FourBppBanks);
+    // The tiles' colour numbers as positions first; the packing then gives
+    // each its bank and the values within it.
+    std::vector<std::vector<std::uint16_t>> tileColours;
+    std::vector<PixelPosition> tileCorners;
+    std::vector<std::size_t> imageOfTile;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        ForImage(k, [&] {
+            const Image& image = *images[k];
+            CheckMappedSize(image, options);
+            const std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            const ImageTiles tiles =
+                AppendTiles(indices, image.width, image.height, 0xFF, source.positions);
+            source.images.push_back(tiles);
+            for (std::size_t t = 0; t < tiles.Count(); ++t) {
+                // Each colour once, in the order it first appears in the tile.
+                std::array<bool, 256> seen{};
+                std::vector<std::uint16_t> colours;
+                for (std::uint8_t id : source.positions[tiles.first + t]) {
+                    if (id == 0 || seen[id]) continue;
+                    seen[id] = true;
+                    colours.push_back(id);
+                }
+                tileColours.push_back(std::move(colours));
+                tileCorners.push_back({static_cast<std::uint32_t>(t % tiles.columns) * 8,
+                                       static_cast<std::uint32_t>(t / tiles.columns) * 8});
+                imageOfTile.push_back(k);
+            }
+        });
+    }
+    BankPacking packing;
+    try {
+        packing = PackBanks(tileColours, tileCorners);
+    } catch (const BankPackingError& e) {
+        throw SharedImageError(e, imageOfTile[e.tile()]);
+    }
+
+    // Each bank's value for each colour number; the palette bank by bank.
+    const std::vector<Rgba>& colours = indexer.Palette();
+    std::vector<std::array<std::uint8_t, 256>> valueIn(packing.banks.size());
+    for (std::size_t b = 0; b < packing.banks.size(); ++b) {
+        valueIn[b].fill(0);
+        source.palette.push_back(colours[0]);
+        for (std::size_t i = 0; i < packing.banks[b].size(); ++i) {
+            const std::uint16_t id = packing.banks[b][i];
+            valueIn[b][id] = static_cast<std::uint8_t>(i + 1);
+            source.palette.push_back(colours[id]);
+        }
+        source.palette.resize(16 * (b + 1), Rgba{0, 0, 0, 255});
+    }
+    source.banks = std::move(packing.bankOfTile);
+    for (std::size_t t = 0; t < source.positions.size(); ++t)
+        for (std::uint8_t& v : source.positions[t]) v = valueIn[source.banks[t]][v];
+    source.defaultPaletteCount = source.palette.size();
+    source.paletteBanks = static_cast<int>(packing.banks.size());
+    return source;
+}
+
+TileSource SourceOf(const std::vector<const Image*>& images, const ConversionOptions& options,
+                    std::vector<Warnings*>& warnings) {
+    CheckSamePaletteKind(images);
+    if (images[0]->hasPalette) return PalettedSource(images, options, warnings);
+    return options.bitsPerPixel == 4 ? DirectSource4(images, options, warnings)
+                                     : DirectSource8(images, options, warnings);
+}
+
+// The tile set's bytes: 8 bpp one byte per pixel, 4 bpp the left pixel of
+// each pair in the low nibble. Whole tiles are whole words.
+std::vector<std::uint8_t> PackTileSet(const std::vector<TilePixels>& tiles, int bitsPerPixel) {
+    const std::size_t tileBytes = bitsPerPixel == 4 ? 32 : 64;
+    std::vector<std::uint8_t> bytes(tiles.size() * tileBytes);
+    std::uint8_t* out = bytes.data();
+    for (const TilePixels& tile : tiles) {
+        if (bitsPerPixel == 4) {
+            for (std::size_t i = 0; i < 64; i += 2)
+                *out++ = static_cast<std::uint8_t>(tile[i] | tile[i + 1] << 4);
+        } else {
+            out = std::copy(tile.begin(), tile.end(), out);
+        }
+    }
+    return bytes;
+}
+
+struct StoredMap {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// One image's map as stored: 16-bit little-endian entries (flat or in screen
+// blocks), or for an affine map the tile index in a byte.
+StoredMap StoreMap(const std::vector<std::uint16_t>& allEntries, const ImageTiles& tiles,
+                   const ConversionOptions& options) {
+    std::vector<std::uint16_t> entries(
+        allEntries.begin() + static_cast<std::ptrdiff_t>(tiles.first),
+        allEntries.begin() + static_cast<std::ptrdiff_t>(tiles.first + tiles.Count()));
+    StoredMap map{{}, tiles.columns, tiles.rows};
+    if (options.map == MapKind::Affine) {
+        map.bytes.reserve(entries.size());
+        for (std::uint16_t e : entries) map.bytes.push_back(static_cast<std::uint8_t>(e));
+        return map;
+    }
+    if (options.mapLayout == MapLayout::Screenblocks) {
+        ScreenblockMap blocks = ToScreenblocks(entries, tiles.columns, tiles.rows);
+        entries = std::move(blocks.entries);
+        map.width = blocks.width;
+        map.height = blocks.height;
+    }
+    map.bytes.resize(2 * entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        map.bytes[2 * i] = static_cast<std::uint8_t>(entries[i]);
+        map.bytes[2 * i + 1] = static_cast<std::uint8_t>(entries[i] >> 8);
+    }
+    return map;
+}
+
+struct ReducedSet {
+    TileSource source;
+    TileMap map;
+};
+
+ReducedSet ReduceTiles(const std::vector<const Image*>& images, const ConversionOptions& options,
+                       std::vector<Warnings*>& warnings) {
+    ReducedSet set{SourceOf(images, options, warnings), {}};
+    const bool affine = options.map == MapKind::Affine;
+    set.map = BuildTileMap(set.source.positions, set.source.banks,
+                           {.reduceTiles = options.reduceTiles,
+                            .reduceFlips = options.reduceFlips && !affine,
+                            .blankTile = options.blankTile});
+    const std::size_t limit = affine ? kAffineMapTiles : kRegularMapTiles;
+    if (set.map.tiles.size() > limit)
+        throw ConversionError(
+            "the tile set has " + std::to_string(set.map.tiles.size()) + " tiles" +
+            (options.reduceTiles ? " after reduction" : " (tile reduction is off)") + ", but " +
+            (affine ? "an affine" : "a regular") + " map's entries name at most " +
+            std::to_string(limit));
+    return set;
+}
+
+// The map block and its defines: the length as stored, the size in entries
+// as stored.
+void AddMap(ConvertedAsset& asset, const std::string& symbol, StoredMap map,
+            const ConversionOptions& options, std::string binaryFileName) {
+    DataBlock block =
+        StoredBlock(symbol + "Map", "map",
+                    options.map == MapKind::Affine ? ElementType::Byte : ElementType::HalfWord,
+                    std::move(map.bytes), options.compression, 8);
+    block.binaryFileName = std::move(binaryFileName);
+    asset.defines.push_back({symbol + "MapLen", static_cast<std::int64_t>(block.bytes.size())});
+    asset.defines.push_back({symbol + "MapWidth", map.width});
+    asset.defines.push_back({symbol + "MapHeight", map.height});
+    asset.blocks.push_back(std::move(block));
+}
+
+DataBlock TileBlock(const std::string& name, const ReducedSet& set,
+                    const ConversionOptions& options) {
+    return StoredBlock(name + "Tiles", "img", ElementType::Word,
+                       PackTileSet(set.map.tiles, options.bitsPerPixel), options.compression,
+                       options.bitsPerPixel == 4 ? 4 : 8);
+}
+
+}  // namespace
+
+ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& options,
+                                  Warnings& warnings) {
+    std::vector<Warnings*> warningLists{&warnings};
+    const ReducedSet set = ReduceTiles({&image}, options, warningLists);
+    const std::string& symbol = options.symbol;
+
+    ConvertedAsset asset;
+    asset.paletteBanks = set.source.paletteBanks;
+    asset.defines.push_back({symbol + "Width", image.width});
+    asset.defines.push_back({symbol + "Height", image.height});
+    AddBlock(asset, TileBlock(symbol, set, options));
+    AddMap(asset, symbol, StoreMap(set.map.entries, set.source.images[0], options), options, {});
+    if (options.writePalette)
+        AddPaletteBlock(asset, symbol, options, set.source.palette, set.source.defaultPaletteCount);
+    return asset;
+}
+
+ConvertedAsset ConvertSharedTileSet(const std::string& name, const std::vector<SharedImage>& images,
+                                    const ConversionOptions& options,
+                                    std::vector<Warnings>& warnings) {
+    CheckConversionOptions(options);
+    if (options.map == MapKind::None)
+        throw ConversionError("a shared tile set needs a map (--map or --affine-map)");
+    if (images.empty()) throw ConversionError("a shared tile set needs at least one image");
+    warnings.assign(images.size(), {});
+    // Each image's map and defines are named after its symbol.
+    for (std::size_t k = 1; k < images.size(); ++k)
+        for (std::size_t j = 0; j < k; ++j)
+            if (images[k].symbol == images[j].symbol)
+                throw SharedImageError(ConversionError("the symbol '" + images[k].symbol +
+                                                       "' is an earlier image's too: each map " +
+                                                       "of a shared tile set needs its own"),
+                                       k);
+    std::vector<const Image*> pictures;
+    std::vector<Warnings*> warningLists;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        pictures.push_back(images[k].image);
+        warningLists.push_back(&warnings[k]);
+    }
+    const ReducedSet set = ReduceTiles(pictures, options, warningLists);
+
+    ConvertedAsset asset;
+    asset.paletteBanks = set.source.paletteBanks;
+    AddBlock(asset, TileBlock(name, set, options));
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const std::string& symbol = images[k].symbol;
+        asset.defines.push_back({symbol + "Width", images[k].image->width});
+        asset.defines.push_back({symbol + "Height", images[k].image->height});
+        AddMap(asset, symbol, StoreMap(set.map.entries, set.source.images[k], options), options,
+               symbol + ".map.bin");
+    }
+    if (options.writePalette)
+        AddPaletteBlock(asset, name, options, set.source.palette, set.source.defaultPaletteCount);
+    return asset;
+}
+
+}  // namespace lumi

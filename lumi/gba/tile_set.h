@@ -1,0 +1,72 @@
+// Tile sets with maps: an image's tiles reduced to a set without repeats and
+// the map that names them, or one set shared by several images with a map
+// for each. The palette and, at 4 bpp, the palette banks are worked out over
+// all the images together.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "lumi/asset.h"
+#include "lumi/diagnostics.h"
+#include "lumi/gba/conversion_options.h"
+#include "lumi/image.h"
+
+namespace lumi {
+
+// A regular map's entry names 1024 tiles, an affine map's 256.
+inline constexpr std::size_t kRegularMapTiles = 1024;
+inline constexpr std::size_t kAffineMapTiles = 256;
+
+// A failure caused by one image of a shared tile set: `image()` is its place
+// in the list, so the message can be reported against that image's file.
+// Failures of the set as a whole (too many tiles) are plain ConversionErrors.
+class SharedImageError : public ConversionError {
+  public:
+    SharedImageError(const ConversionError& cause, std::size_t image)
+        : ConversionError(cause.what(), cause.pixel()), image_(image) {}
+    std::size_t image() const { return image_; }
+
+  private:
+    std::size_t image_;
+};
+
+// The conversion of one image with `options.map` set (ConvertImage calls it
+// after checking the options): `<symbol>Width`, `<symbol>Height`,
+// `<symbol>TilesLen`, `<symbol>MapLen`, `<symbol>MapWidth`,
+// `<symbol>MapHeight` and `<symbol>PalLen`; the blocks `<symbol>Tiles`
+// (BASE.img.bin), `<symbol>Map` (16-bit entries, 8-bit for an affine map;
+// BASE.map.bin) and `<symbol>Pal`.
+//
+// The map's width and height count entries as stored: padded to whole 32 x 32
+// blocks in the screen-block layout. At 4 bpp each tile draws from one
+// palette bank, named in its entry: for a palette image the high nibble of its
+// indices, for an image without one a bank from the packing (palette_banks.h),
+// whose palette then holds 16 entries per bank, entry 0 of each transparent.
+ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& options,
+                                  Warnings& warnings);
+
+struct SharedImage {
+    std::string symbol;  // <symbol>Map, <symbol>MapLen, ...
+    const Image* image = nullptr;
+};
+
+// Several images (tiles layout, with a map) into one tile set and one
+// palette: the tiles reduced across the images, in order of first appearance
+// over the images in turn. Defines `NAMETilesLen`, for each image
+// `<symbol>Width`, `<symbol>Height`, `<symbol>MapLen`, `<symbol>MapWidth`,
+// `<symbol>MapHeight`, and `NAMEPalLen`; the blocks `NAMETiles` (NAME.img.bin),
+// one `<symbol>Map` per image (binaryName "map", binaryFileName
+// `<symbol>.map.bin`: in bin format the maps are named after their images,
+// not after NAME) and `NAMEPal` (NAME.pal.bin). `options.symbol` is not used.
+//
+// Palette images must all have one palette (the same entries, compared as
+// 15-bit colours); images without one get a palette built over all of them.
+// `warnings` gets one list per image. A failure caused by one image throws
+// SharedImageError.
+ConvertedAsset ConvertSharedTileSet(const std::string& name, const std::vector<SharedImage>& images,
+                                    const ConversionOptions& options,
+                                    std::vector<Warnings>& warnings);
+
+}  // namespace lumi

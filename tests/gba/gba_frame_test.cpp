@@ -1,0 +1,422 @@
+// lumi's outputs on the target: each case converts pictures made by the test,
+// builds a small GBA program around the data with the ARM tool chain, runs it
+// in the mGBA emulator core and compares the frame it shows with the source
+// pictures, pixel for pixel, in the GBA's 15-bit colours.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmp_file.h"
+#include "emulator_frame.h"
+#include "pictures.h"
+#include "rom_build.h"
+#include "run_program.h"
+
+namespace gbatest {
+namespace {
+
+using lumi::Image;
+using lumi::Rgba;
+using testsupport::ScratchDir;
+using testsupport::WriteFileBytes;
+
+enum class Layout { Bitmap, Sprite, Map };
+enum class Compress { None, Lz77, Rle, Huffman };
+enum class Format { C, Asm };
+
+// What a case asks of lumi; LumiArguments spells it as options.
+struct Conversion {
+    int bitsPerPixel = 8;
+    Layout layout = Layout::Bitmap;
+    std::uint32_t spriteWidth = 0;
+    std::uint32_t spriteHeight = 0;
+    bool screenblocks = false;  // --map-layout screenblocks
+    Compress compress = Compress::None;
+    Format format = Format::C;
+    std::optional<Rgba> transparent;  // --transparent '#RRGGBB'
+};
+
+Conversion Converted(int bitsPerPixel, Layout layout) {
+    Conversion c;
+    c.bitsPerPixel = bitsPerPixel;
+    c.layout = layout;
+    return c;
+}
+
+Conversion Sprites(int bitsPerPixel, std::uint32_t width, std::uint32_t height) {
+    Conversion c = Converted(bitsPerPixel, Layout::Sprite);
+    c.spriteWidth = width;
+    c.spriteHeight = height;
+    return c;
+}
+
+struct NamedImage {
+    std::string name;  // the file's base name, and so the symbol base
+    Image image;
+};
+
+// One image converts under the symbol base `picture`; several share one tile
+// set under the name `level`, each with its own map.
+constexpr const char* kSharedName = "level";
+
+struct FrameCase {
+    std::string name;
+    std::vector<NamedImage> images;
+    Conversion conversion;
+    std::string program;               // in target/
+    std::vector<std::string> defines;  // for the program
+    // The screen the program should show, from the source pictures.
+    std::function<Frame(const std::vector<NamedImage>&)> expected;
+    bool png = false;  // the pictures as PNG files (colour pictures only), else BMP
+};
+
+// Test names and failure messages show a case by its name.
+void PrintTo(const FrameCase& frameCase, std::ostream* out) {
+    *out << frameCase.name;
+}
+
+// The data files that the program is built with, named after the outputs'
+// base.
+std::vector<std::string> DataFiles(const FrameCase& frameCase) {
+    const std::string base =
+        frameCase.images.size() > 1 ? std::string(kSharedName) : frameCase.images[0].name;
+    return {base + (frameCase.conversion.format == Format::C ? ".c" : ".s")};
+}
+
+std::string CompressName(Compress method) {
+    switch (method) {
+        case Compress::None:
+            return "none";
+        case Compress::Lz77:
+            return "lz77";
+        case Compress::Rle:
+            return "rle";
+        case Compress::Huffman:
+            return "huff";
+    }
+    return "";
+}
+
+std::string Hex2(unsigned value) {
+    static const char* kDigits = "0123456789ABCDEF";
+    return {kDigits[(value >> 4) & 15], kDigits[value & 15]};
+}
+
+// lumi's command line for the case, the image files last.
+std::vector<std::string> LumiArguments(const FrameCase& frameCase) {
+    const Conversion& c = frameCase.conversion;
+    std::vector<std::string> args = {"--bpp", std::to_string(c.bitsPerPixel)};
+    switch (c.layout) {
+        case Layout::Bitmap:
+            args.push_back("--bitmap");
+            break;
+        case Layout::Sprite:
+            args.push_back("--sprite");
+            args.push_back(std::to_string(c.spriteWidth) + "x" + std::to_string(c.spriteHeight));
+            break;
+        case Layout::Map:
+            args.insert(args.end(), {"--tiles", "--map"});
+            break;
+    }
+    if (c.screenblocks) args.insert(args.end(), {"--map-layout", "screenblocks"});
+    if (c.compress != Compress::None)
+        args.insert(args.end(), {"--compress", CompressName(c.compress)});
+    args.insert(args.end(), {"--format", c.format == Format::C ? "c" : "asm"});
+    if (c.transparent)
+        args.insert(args.end(),
+                    {"--transparent", "#" + Hex2(c.transparent->red) + Hex2(c.transparent->green) +
+                                          Hex2(c.transparent->blue)});
+    if (frameCase.images.size() > 1) args.insert(args.end(), {"--shared", kSharedName});
+    for (const NamedImage& named : frameCase.images)
+        args.push_back(named.name + (frameCase.png ? ".png" : ".bmp"));
+    return args;
+}
+
+// The options of `args` that lumi's --help does not list: features the
+// program does not have yet.
+std::vector<std::string> OptionsLumiLacks(const std::vector<std::string>& args) {
+    static const std::string help = testsupport::RunBuiltProgram("lumi", {"--help"}).out;
+    std::vector<std::string> lacking;
+    for (const std::string& arg : args)
+        if (arg.rfind("--", 0) == 0 && help.find(arg + " ") == std::string::npos &&
+            help.find(arg + "\n") == std::string::npos)
+            lacking.push_back(arg);
+    return lacking;
+}
+
+// A colour picture as a PNG file, through netpbm's converter.
+std::string PngFileBytes(const Image& image, const std::string& dir) {
+    std::string ppm =
+        "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    for (const Rgba& colour : image.pixels) {
+        ppm += static_cast<char>(colour.red);
+        ppm += static_cast<char>(colour.green);
+        ppm += static_cast<char>(colour.blue);
+    }
+    WriteFileBytes(dir + "/picture.ppm", ppm);
+    const testsupport::ProgramResult result =
+        testsupport::RunProgram("pnmtopng", {"picture.ppm"}, dir);
+    if (result.exitStatus != 0) throw std::runtime_error("pnmtopng failed:\n" + result.err);
+    return result.out;
+}
+
+// The pictures written as image files and converted by the lumi program as a
+// user runs it.
+void Convert(const FrameCase& frameCase, const std::vector<std::string>& args,
+             const std::string& dir) {
+    for (const NamedImage& named : frameCase.images)
+        WriteFileBytes(dir + "/" + named.name + (frameCase.png ? ".png" : ".bmp"),
+                       frameCase.png ? PngFileBytes(named.image, dir) : BmpFileBytes(named.image));
+    const testsupport::ProgramResult result = testsupport::RunBuiltProgram("lumi", args, dir);
+    if (result.exitStatus != 0 || !result.err.empty())
+        throw std::runtime_error("lumi ended with status " + std::to_string(result.exitStatus) +
+                                 ":\n" + result.err);
+}
+
+// ---- The screens the programs should show ----------------------------------
+
+Frame Screen(const std::function<std::uint16_t(unsigned x, unsigned y)>& colourAt) {
+    Frame frame;
+    for (unsigned y = 0; y < kScreenHeight; ++y)
+        for (unsigned x = 0; x < kScreenWidth; ++x) frame.pixels.push_back(colourAt(x, y));
+    return frame;
+}
+
+// A picture from the top-left corner, seen through a background's scroll
+// offsets; a map smaller than its background repeats, as the hardware wraps.
+auto ScrolledPicture(unsigned scrollX, unsigned scrollY) {
+    return [=](const std::vector<NamedImage>& images) {
+        const Image& image = images[0].image;
+        return Screen([&](unsigned x, unsigned y) {
+            return Colour15(
+                PixelColour(image, (x + scrollX) % image.width, (y + scrollY) % image.height));
+        });
+    };
+}
+
+// The shared case: the first picture on the left, the second right of it.
+Frame SideBySide(const std::vector<NamedImage>& images) {
+    const Image& left = images[0].image;
+    const Image& right = images[1].image;
+    return Screen([&](unsigned x, unsigned y) {
+        return x < left.width ? Colour15(PixelColour(left, x, y))
+                              : Colour15(PixelColour(right, x - left.width, y));
+    });
+}
+
+// sprites.c's placement: frames in rows, 4 pixels apart, over the black
+// backdrop (background palette entry 0, which the program leaves at 0).
+auto SpriteFrames(std::uint32_t frameWidth, std::uint32_t frameHeight,
+                  std::function<bool(const Image&, std::uint32_t, std::uint32_t)> transparent) {
+    return [=](const std::vector<NamedImage>& images) {
+        const Image& sheet = images[0].image;
+        constexpr unsigned kGap = 4;
+        const unsigned perRow = (kScreenWidth - kGap) / (frameWidth + kGap);
+        const unsigned sheetColumns = sheet.width / frameWidth;
+        const unsigned frames = sheetColumns * (sheet.height / frameHeight);
+        Frame frame = Screen([](unsigned, unsigned) -> std::uint16_t { return 0; });
+        for (unsigned k = 0; k < frames; ++k) {
+            const unsigned left = kGap + (k % perRow) * (frameWidth + kGap);
+            const unsigned top = kGap + (k / perRow) * (frameHeight + kGap);
+            const unsigned sheetX = (k % sheetColumns) * frameWidth;
+            const unsigned sheetY = (k / sheetColumns) * frameHeight;
+            for (unsigned y = 0; y < frameHeight; ++y)
+                for (unsigned x = 0; x < frameWidth; ++x) {
+                    if (transparent(sheet, sheetX + x, sheetY + y)) continue;
+                    frame.pixels[(top + y) * kScreenWidth + left + x] =
+                        Colour15(PixelColour(sheet, sheetX + x, sheetY + y));
+                }
+        }
+        return frame;
+    };
+}
+
+bool IsMagenta(const Image& image, std::uint32_t x, std::uint32_t y) {
+    return PixelColour(image, x, y) == kMagenta;
+}
+
+bool IsIndexZero(const Image& image, std::uint32_t x, std::uint32_t y) {
+    return image.indices[y * image.width + x] == 0;
+}
+
+// ---- The cases -------------------------------------------------------------
+
+std::string Define(const std::string& name, int value) {
+    return name + "=" + std::to_string(value);
+}
+
+std::vector<FrameCase> Cases() {
+    std::vector<FrameCase> cases;
+    const auto picture = [](Image image) {
+        return std::vector<NamedImage>{{"picture", std::move(image)}};
+    };
+
+    // Bitmaps: direct colour in mode 3, palette indices in mode 4.
+    cases.push_back({"Mode3Bitmap16bppPng",
+                     picture(Gradient(240, 160)),
+                     Converted(16, Layout::Bitmap),
+                     "bitmap.c",
+                     {Define("BITMAP_MODE", 3)},
+                     ScrolledPicture(0, 0),
+                     true});
+    {
+        Conversion c = Converted(8, Layout::Bitmap);
+        c.format = Format::Asm;
+        cases.push_back({"Mode4Bitmap8bppAsm",
+                         picture(IndexedPattern(240, 160)),
+                         c,
+                         "bitmap.c",
+                         {Define("BITMAP_MODE", 4)},
+                         ScrolledPicture(0, 0)});
+    }
+
+    // Backgrounds from maps: a flat 4 bpp map of the screen's size with tiles
+    // in four palette banks; an 8 bpp map of two screen blocks, scrolled so
+    // the view spans both blocks and wraps at the bottom.
+    cases.push_back({"Background4bppBanksFlatMap",
+                     picture(TiledScene(30, 20, 4, 4, 1)),
+                     Converted(4, Layout::Map),
+                     "background.c",
+                     {Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 0)},
+                     ScrolledPicture(0, 0)});
+    {
+        Conversion c = Converted(8, Layout::Map);
+        c.screenblocks = true;
+        cases.push_back({"Background8bppScreenblocksScrolled",
+                         picture(TiledScene(64, 32, 8, 1, 2)),
+                         c,
+                         "background.c",
+                         {Define("TILE_BPP", 8), Define("MAP_LAYOUT_SCREENBLOCKS", 1),
+                          Define("SCROLL_X", 136), Define("SCROLL_Y", 200)},
+                         ScrolledPicture(136, 200)});
+    }
+
+    // One tile set for two pictures that share motifs.
+    cases.push_back(
+        {"SharedTileSetTwoMaps",
+         {{"left", TiledScene(15, 20, 4, 3, 3)}, {"right", TiledScene(15, 20, 4, 3, 4)}},
+         Converted(4, Layout::Map),
+         "shared.c",
+         {Define("TILE_BPP", 4)},
+         SideBySide});
+
+    // Sprites with one-dimensional mapping: 4 bpp frames from colours with a
+    // transparent colour, 8 bpp frames from a palette image.
+    {
+        Conversion c = Sprites(4, 16, 32);
+        c.transparent = kMagenta;
+        cases.push_back(
+            {"Sprites4bpp16x32",
+             picture(SpriteSheetColours(64, 64)),
+             c,
+             "sprites.c",
+             {Define("TILE_BPP", 4), Define("SPRITE_WIDTH", 16), Define("SPRITE_HEIGHT", 32)},
+             SpriteFrames(16, 32, IsMagenta)});
+    }
+    cases.push_back(
+        {"Sprites8bpp32x16",
+         picture(SpriteSheetIndexed(64, 48)),
+         Sprites(8, 32, 16),
+         "sprites.c",
+         {Define("TILE_BPP", 8), Define("SPRITE_WIDTH", 32), Define("SPRITE_HEIGHT", 16)},
+         SpriteFrames(32, 16, IsIndexZero)});
+
+    // Each compression, unpacked by the BIOS routine a game would call.
+    struct Unpacking {
+        const char* name;
+        Compress method;
+        const char* decode;
+    };
+    for (const Unpacking& u : {Unpacking{"Lz77Vram", Compress::Lz77, "DECODE_LZ77_VRAM"},
+                               Unpacking{"Lz77Wram", Compress::Lz77, "DECODE_LZ77_WRAM"},
+                               Unpacking{"RleVram", Compress::Rle, "DECODE_RLE_VRAM"},
+                               Unpacking{"RleWram", Compress::Rle, "DECODE_RLE_WRAM"},
+                               Unpacking{"Huffman", Compress::Huffman, "DECODE_HUFFMAN"}}) {
+        Conversion tiles = Converted(4, Layout::Map);
+        tiles.screenblocks = true;
+        tiles.compress = u.method;
+        cases.push_back({std::string("Background4bpp") + u.name,
+                         picture(TiledScene(32, 32, 4, 2, 5)),
+                         tiles,
+                         "background.c",
+                         {Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 1),
+                          std::string("DECODE=") + u.decode},
+                         ScrolledPicture(0, 0)});
+    }
+    {
+        Conversion c = Converted(16, Layout::Bitmap);
+        c.compress = Compress::Lz77;
+        cases.push_back({"Mode3Bitmap16bppLz77Vram",
+                         picture(Gradient(240, 160)),
+                         c,
+                         "bitmap.c",
+                         {Define("BITMAP_MODE", 3), "DECODE=DECODE_LZ77_VRAM"},
+                         ScrolledPicture(0, 0)});
+        c = Converted(8, Layout::Bitmap);
+        c.compress = Compress::Huffman;
+        cases.push_back({"Mode4Bitmap8bppHuffman",
+                         picture(IndexedPattern(240, 160)),
+                         c,
+                         "bitmap.c",
+                         {Define("BITMAP_MODE", 4), "DECODE=DECODE_HUFFMAN"},
+                         ScrolledPicture(0, 0)});
+    }
+    return cases;
+}
+
+// ---- The comparison ----------------------------------------------------------
+
+std::string ColourText(std::uint16_t colour) {
+    std::ostringstream text;
+    text << "(r " << (colour & 31) << ", g " << ((colour >> 5) & 31) << ", b "
+         << ((colour >> 10) & 31) << ")";
+    return text.str();
+}
+
+testing::AssertionResult FramesMatch(const Frame& expected, const Frame& shown) {
+    std::size_t differing = 0;
+    std::ostringstream first;
+    for (unsigned y = 0; y < kScreenHeight; ++y)
+        for (unsigned x = 0; x < kScreenWidth; ++x) {
+            if (expected.at(x, y) == shown.at(x, y)) continue;
+            if (++differing <= 8)
+                first << "\n  at " << x << "," << y << ": expected "
+                      << ColourText(expected.at(x, y)) << ", shown " << ColourText(shown.at(x, y));
+        }
+    if (differing == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differing << " of " << kScreenWidth * kScreenHeight
+                                       << " pixels differ; the first:" << first.str();
+}
+
+class GbaFrame : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(GbaFrame, ShowsTheSourcePictures) {
+    const FrameCase& frameCase = GetParam();
+    const std::vector<std::string> args = LumiArguments(frameCase);
+    const std::vector<std::string> lacking = OptionsLumiLacks(args);
+    if (!lacking.empty()) {
+        std::string names;
+        for (const std::string& option : lacking) names += " " + option;
+        GTEST_SKIP() << "lumi has no" << names << " yet";
+    }
+    ScratchDir dir;
+    Convert(frameCase, args, dir.path());
+    const std::vector<std::uint8_t> rom =
+        BuildRom({frameCase.program, frameCase.defines, DataFiles(frameCase)}, dir.path());
+    const EmulatorRun run = RunUntilShown(rom);
+    EXPECT_TRUE(FramesMatch(frameCase.expected(frameCase.images), run.frame))
+        << "emulator messages:\n"
+        << run.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, GbaFrame, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<FrameCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace gbatest
