@@ -36,6 +36,11 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) throw FileError(path, Reason("cannot open", errno));
     std::vector<std::uint8_t> bytes;
+    // Room for the whole file at once: growing by doubling would touch up to
+    // twice its size in fresh memory.
+    std::error_code sizeError;
+    const auto size = fs::file_size(path, sizeError);
+    if (!sizeError) bytes.reserve(static_cast<std::size_t>(size));
     char buffer[1 << 16];
     while (in) {
         in.read(buffer, sizeof buffer);
@@ -116,6 +121,13 @@ bool ProvisionalOutputStore::HoldsExactly(const std::string& path,
 
 std::unique_ptr<PendingOutput> ProvisionalOutputStore::Prepare(
     const std::string& path, std::span<const std::uint8_t> bytes) {
+    // A directory in the output's place would only fail at the rename, when
+    // the image's other outputs may already be replaced; refusing it here
+    // keeps all of them as they were.
+    std::error_code statusError;
+    if (fs::is_directory(path, statusError)) {
+        throw FileError(path, Reason("cannot replace", EISDIR));
+    }
     const std::string temporary = path + ".tmp-" + RandomSuffix();
     errno = 0;
     std::ofstream out(NativePath(temporary), std::ios::binary | std::ios::trunc);

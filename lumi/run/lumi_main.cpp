@@ -2,6 +2,7 @@
 // file connects it to the readers, the conversion, the writers and the disk.
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumi/gba/convert_image.h"
@@ -42,9 +43,7 @@ lumi::run::ConversionSteps BuiltInSteps() {
         std::vector<lumi::run::OutputFile> files;
         for (lumi::OutputFile& file :
              lumi::FormatOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
-            files.push_back(
-                {directory + file.name,
-                 std::vector<std::uint8_t>(file.contents.begin(), file.contents.end())});
+            files.push_back({directory + file.name, std::move(file.contents)});
         return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {

@@ -36,6 +36,10 @@ std::string TextOf(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 // Every output's new content is written beside it before the first is
 // put in place, so a failure to write any of them leaves all old outputs
 // as they were. Outputs that already hold their content stay untouched.
@@ -43,9 +47,9 @@ void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunSer
     std::vector<bool> unchanged;
     std::vector<std::unique_ptr<PendingOutput>> pending;
     for (const OutputFile& output : outputs) {
-        unchanged.push_back(services.outputs.HoldsExactly(output.path, output.bytes));
+        unchanged.push_back(services.outputs.HoldsExactly(output.path, BytesOf(output.bytes)));
         if (!unchanged.back()) {
-            pending.push_back(services.outputs.Prepare(output.path, output.bytes));
+            pending.push_back(services.outputs.Prepare(output.path, BytesOf(output.bytes)));
         }
     }
     for (const auto& output : pending) output->Commit();
@@ -102,9 +106,13 @@ class ImageRun {
         DepfileRule rule;
         rule.inputs.push_back(plan_.image);
         const ImageSettings settings = Settings(rule);
-        const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
-        const Image image = services_.steps.read(file, warnings);
-        const ConvertedAsset asset = services_.steps.convert(image, settings.conversion, warnings);
+        // The file and the decoded picture are dropped before the outputs'
+        // text is made, so a big picture's copies are not all held at once.
+        const ConvertedAsset asset = [&] {
+            const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
+            const Image image = services_.steps.read(file, warnings);
+            return services_.steps.convert(image, settings.conversion, warnings);
+        }();
         const std::vector<OutputFile> outputs =
             services_.steps.write(asset, plan_.base, settings.format);
         ReplaceOutputs(outputs, settings.verbose, services_);
@@ -210,8 +218,7 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
     if (line.depfile && allConverted) {
         try {
             const std::string text = services.steps.writeDepfile(rules);
-            ReplaceOutputs({{*line.depfile, {text.begin(), text.end()}}}, line.imageOptions.verbose,
-                           services);
+            ReplaceOutputs({{*line.depfile, text}}, line.imageOptions.verbose, services);
         } catch (const FileError& error) {
             services.err << kProgram << error.path() << ": " << error.what() << '\n' << std::flush;
             return kFailed;

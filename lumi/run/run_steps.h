@@ -24,10 +24,11 @@ namespace lumi::run {
 // `-f, --format`: which files carry the data.
 enum class OutputFormat { C, Asm, Bin };
 
-// One output file's complete new content.
+// One output file's complete new content, as the writers make it: the text
+// of a C source runs to many megabytes, so it is kept, not copied.
 struct OutputFile {
     std::string path;
-    std::vector<std::uint8_t> bytes;
+    std::string bytes;
 };
 
 // One line of a Make-syntax dependency file: these outputs depend on these inputs.

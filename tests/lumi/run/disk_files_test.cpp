@@ -140,18 +140,18 @@ TEST_F(DiskFiles, FailuresNameTheFileAndTheCause) {
         EXPECT_EQ(error.path(), Path("no/such/dir/ship.h"));
         EXPECT_STREQ(error.what(), "cannot write: No such file or directory");
     }
-    // A directory where the output should go cannot be replaced.
+    // A directory where the output should go cannot be replaced; that is
+    // known before anything is put in place, so the image's other outputs
+    // stay as they were.
     fs::create_directory(Path("ship.h"));
     fs::create_directory(Path("ship.h/inside"));
-    auto pending = store_.Prepare(Path("ship.h"), Bytes("x"));
     try {
-        pending->Commit();
-        ADD_FAILURE() << "replaced a directory";
+        store_.Prepare(Path("ship.h"), Bytes("x"));
+        ADD_FAILURE() << "prepared to replace a directory";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), Path("ship.h"));
         EXPECT_EQ(std::string(error.what()).rfind("cannot replace: ", 0), 0u) << error.what();
     }
-    pending.reset();
     EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
 
     store_.CreateDirectories(Path("a/b/c"));
@@ -218,7 +218,7 @@ TEST_F(DiskFiles, RunOverRealFiles) {
     steps.write = [](const ConvertedAsset& asset, const std::string& base, OutputFormat) {
         const std::string text = "#define " + asset.defines[0].name + " " +
                                  std::to_string(asset.defines[0].value) + "\n";
-        return std::vector<OutputFile>{{base + ".h", Bytes(text)}, {base + ".c", Bytes("data")}};
+        return std::vector<OutputFile>{{base + ".h", text}, {base + ".c", "data"}};
     };
     steps.writeDepfile = [](const std::vector<DepfileRule>&) { return std::string("deps\n"); };
     auto run = [&](const std::vector<std::string>& args) {

@@ -146,12 +146,12 @@ class RunFlow : public ::testing::Test {
             const std::string header = "#define " + asset.defines[0].name + " " +
                                        std::to_string(asset.defines[0].value) + "\n";
             const std::string data = Text(asset.blocks[0].bytes);
-            std::vector<OutputFile> files{{base + ".h", Bytes(header)}};
-            if (format == OutputFormat::C) files.push_back({base + ".c", Bytes(data)});
-            if (format == OutputFormat::Asm) files.push_back({base + ".s", Bytes(data)});
+            std::vector<OutputFile> files{{base + ".h", header}};
+            if (format == OutputFormat::C) files.push_back({base + ".c", data});
+            if (format == OutputFormat::Asm) files.push_back({base + ".s", data});
             if (format == OutputFormat::Bin) {
-                files.push_back({base + ".img.bin", Bytes(data)});
-                files.push_back({base + ".pal.bin", Bytes("palette")});
+                files.push_back({base + ".img.bin", data});
+                files.push_back({base + ".pal.bin", "palette"});
             }
             return files;
         };
