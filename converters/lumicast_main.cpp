@@ -5,8 +5,10 @@
 #include "error_terminal.h"
 #include "platform/arguments.h"
 #include "platform/key_wait.h"
+#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
+    os::EnsureStandardStreamsOpen();
     return converters::RunConverter(
         converters::ProgramArguments(argc, argv), converters::PixelOrder::Rows, "lumicast",
         {std::cout, std::cerr, converters::StandardErrorIsTerminal()}, converters::WaitForKey);

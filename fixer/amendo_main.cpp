@@ -11,6 +11,7 @@
 #include "header_rewrite.h"
 #include "platform/command_tail.h"
 #include "platform/console.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int ReportFatalError(const amendo::FatalError& error) {
 
 int main(int argc, char** argv) {
     using namespace amendo;
+    os::EnsureStandardStreamsOpen();
     platform::PrepareProcessSignals();
     std::ios::sync_with_stdio(false);
     if (platform::StdoutIsTerminal()) std::cout << std::unitbuf;

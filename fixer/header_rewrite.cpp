@@ -4,8 +4,8 @@
 #include <string>
 
 #include "error_locations.h"
+#include "files.h"
 #include "line_repair.h"
-#include "platform/files.h"
 
 namespace amendo {
 
@@ -60,9 +60,9 @@ void RunRepairPass(LineReader& temporary, LineWriter& output, std::string_view k
 void RewriteHeader(const FileNames& names, std::ostream& console, ConsoleKind consoleKind) {
     CheckNameBytes(names.input);
     CheckNameBytes(names.output);
-    std::optional<platform::OutputFile> temporary;
+    std::optional<OutputFile> temporary;
     {
-        platform::InputFile input(names.input, location::kOpenInput);
+        InputFile input(names.input, location::kOpenInput);
         LineReader reader(input);
         temporary.emplace(kTemporaryFileName, input.identity(), location::kCreateTemporary);
         LineWriter writer(*temporary);
@@ -73,21 +73,21 @@ void RewriteHeader(const FileNames& names, std::ostream& console, ConsoleKind co
     // The repair pass reads the temporary file through the file this run
     // wrote, never by its name again: another amendo in the same directory may
     // have replaced that name meanwhile, and its lines must not end up here.
-    platform::InputFile written(*temporary, location::kReopenTemporary);
+    InputFile written(*temporary, location::kReopenTemporary);
     temporary->Close();
     {
         LineReader reader(written);
         // A name too short for a key fails before the output is touched.
         const std::string key = SearchKey(names.input);
         const std::string prefix = RepairPrefix(names.output);
-        platform::OutputReplacement output(names.output, written.identity(), location::kOpenOutput);
+        OutputReplacement output(names.output, written.identity(), location::kOpenOutput);
         LineWriter writer(output);
         RunRepairPass(reader, writer, key, prefix, console, consoleKind);
         writer.Flush();
         output.Commit();
     }
     console.flush();
-    platform::DeleteOwnFile(kTemporaryFileName, written, location::kDeleteTemporary);
+    DeleteOwnFile(kTemporaryFileName, written, location::kDeleteTemporary);
     written.Close();
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the converters and runs lumicast on the bundled sample image.
+# Builds the programs, runs lumicast on the bundled sample image and lumi on
+# the same picture as a PNG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
-need_packages cmake make g++
+need_packages cmake make g++ libspng-dev pkg-config
 
 build=${BUILD_DIR:-build-demo}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMI_BUILD_TESTS=OFF >/dev/null
@@ -14,3 +15,8 @@ mkdir -p out
 echo
 echo "--- out/ship.h (first lines) ---"
 head -n 12 out/ship.h | tr -d '\r'
+
+echo
+"$build/bin/lumi" --verbose --tiles --output-dir out/lumi samples/ship.png
+echo "--- out/lumi/ship.h (declarations) ---"
+grep -E '^(#define [a-z]|extern const)' out/lumi/ship.h

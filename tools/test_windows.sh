@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
-need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 googletest mandoc locales
+need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 googletest mandoc locales \
+    libz-mingw-w64-dev dpkg-dev
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
@@ -19,11 +20,16 @@ step() { printf '\n=== %s\n' "$*"; }
 step "Linux-side drivers of the Windows tests"
 [ -f build/CMakeCache.txt ] ||
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror >/dev/null
-cmake --build build -j "$jobs" --target converter_program_tests windows_program_tests fixer_program_tests
+cmake --build build -j "$jobs" --target converter_program_tests windows_program_tests fixer_program_tests \
+    lumi_exe_tests
 
 step "Windows cross build"
+# lumi.exe reads PNG through libspng built from Debian's source package with
+# the MinGW compilers; the unpacked source stays in build-windows/deps.
+spng_source=$(bash tools/fetch_spng_source.sh build-windows/deps)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror -DLUMI_HOST_BUILD_DIR="$PWD/build" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror -DLUMI_HOST_BUILD_DIR="$PWD/build" \
+    -DLUMI_SPNG_SOURCE_DIR="$spng_source" >/dev/null
 cmake --build build-windows -j "$jobs"
 
 step "Windows test suite under wine"
@@ -56,7 +62,7 @@ step "Windows release ZIP"
 (cd build-windows && cpack -G ZIP >/dev/null)
 zip=$(ls build-windows/lumi-*-win64.zip)
 contents=$(cmake -E tar tf "$zip")
-expected="bin/lumicast.exe bin/lumitile.exe bin/amendo.exe README.md LICENSE"
+expected="bin/lumicast.exe bin/lumitile.exe bin/amendo.exe bin/lumi.exe README.md LICENSE"
 expected="$expected man/lumicast.txt man/lumitile.txt man/amendo.txt"
 for entry in $expected; do
     grep -q "/$entry\$" <<<"$contents" || { echo "$zip lacks $entry" >&2; exit 1; }

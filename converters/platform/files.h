@@ -1,12 +1,13 @@
 // File access for the converters: the image read in large blocks, and the
-// header written in large blocks into a new file that replaces the output only
-// once it is complete. Both keep the cause of the first failure so the run can
-// name it.
+// header written through the platform layer's output replacement. Both keep
+// the cause of the first failure so the run can name it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/output_replacement.h"
 
 namespace converters {
 
@@ -29,46 +30,29 @@ class ImageFile {
     bool ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size_t size);
     // True once a read has failed for a reason other than the end of the file.
     bool Failed() const { return error_ != 0; }
-    std::string ErrorText() const;
+    std::string ErrorText() const { return os::SystemMessage(error_); }
 
   private:
     std::intptr_t handle_ = -1;
     int error_ = 0;
 };
 
-// The header file. For an output that is a regular file or nothing yet, the
-// bytes go into a new file beside the final target (through symbolic links),
-// named after it with a ".lumi-XXXXXX" suffix; Commit() makes it durable and
-// puts it in the output's place, keeping the old file's permission bits.
-// Until then the old file, or no file, stays. An output that cannot be written
-// now is refused before anything is made. Where no new file can be made beside
-// it (a writable file in a read-only directory) the output is emptied and
-// written in place; a device or a pipe is written directly.
+// The header file, replaced as a whole once complete (see
+// platform/output_replacement.h). An output that cannot be renamed over
+// (another user's file in a sticky directory) is written in place: the header
+// can always be made again from the image.
 class HeaderFile {
   public:
-    HeaderFile() = default;
-    // Removes the new file unless Commit() succeeded.
-    ~HeaderFile();
-    HeaderFile(const HeaderFile&) = delete;
-    HeaderFile& operator=(const HeaderFile&) = delete;
-
-    bool Open(const std::string& path);
+    bool Open(const std::string& path) { return output_.Open(path); }
     // Writes stop at the first failure.
-    void Write(const char* data, std::size_t size);
+    void Write(const char* data, std::size_t size) { output_.Write(data, size); }
     // False when any write, the sync, the close or the replacement failed; the
     // new file is then removed and the old file left as it was.
-    bool Commit();
-    std::string ErrorText() const;
+    bool Commit() { return output_.Commit(); }
+    std::string ErrorText() const { return os::SystemMessage(output_.failure().code); }
 
   private:
-    void Discard();
-
-    enum class Mode { None, Replace, InPlace, Direct };
-    Mode mode_ = Mode::None;
-    std::intptr_t handle_ = -1;
-    int error_ = 0;
-    std::string target_;   // the file the new one replaces
-    std::string newFile_;  // the new file while it is not yet in place
+    os::OutputReplacement output_{{.unrenamable = os::UnrenamableOutput::WriteInPlace}};
 };
 
 }  // namespace converters

@@ -3,10 +3,6 @@
 
 namespace converters {
 
-// Whether a key press waits in the terminal's input, without reading it.
-// `terminal` is an open terminal descriptor in non-canonical mode.
-bool IsKeyWaiting(int terminal, int timeoutMs);
-
 // Waits until a key press is pending on the controlling terminal and leaves it
 // unread, so the shell gets it after the program has ended. The wait keeps the
 // messages readable on the screen, so it happens only when standard output is

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/ending_signals.h"
+#include "platform/standard_streams.h"
 
 namespace converters {
 
@@ -23,51 +24,31 @@ void RestoreSavedTerminal() {
     if (gTerminal >= 0) tcsetattr(gTerminal, TCSANOW, &gSaved);
 }
 
-// Ctrl-Z during the wait: hand the shell a normal terminal while stopped, and
-// take it back in waiting mode when continued.
-void StopWithTerminalRestored(int) {
-    const int savedErrno = errno;
-    RestoreSavedTerminal();
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(SIGTSTP);
-    // Execution resumes here on SIGCONT.
-    signal(SIGTSTP, StopWithTerminalRestored);
+void ReapplyWaitingTerminal() {
     if (gTerminal >= 0) tcsetattr(gTerminal, TCSANOW, &gWaiting);
-    errno = savedErrno;
 }
 
-// The ending requests are handled for the whole run (they also remove an
-// unfinished header); during the wait they set the terminal back as well.
+// The ending signals are handled for the whole run (they also remove an
+// unfinished header); during the wait they set the terminal back as well,
+// and so does a stop from the terminal (Ctrl-Z) until the program goes on.
 class TerminalGuard {
   public:
     explicit TerminalGuard(int terminal) {
-        PrepareForEndingRequests();
-        RestoreOnEndingRequest(RestoreSavedTerminal);
-        struct sigaction action {};
-        action.sa_handler = StopWithTerminalRestored;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTSTP, &action, &previousStop_);
+        os::PrepareForEndingSignals();
         gTerminal = terminal;
+        os::RestoreOnEndingSignal(RestoreSavedTerminal, ReapplyWaitingTerminal);
     }
     ~TerminalGuard() {
         RestoreSavedTerminal();
+        os::RestoreOnEndingSignal(nullptr);
         gTerminal = -1;
-        sigaction(SIGTSTP, &previousStop_, nullptr);
-        RestoreOnEndingRequest(nullptr);
     }
     TerminalGuard(const TerminalGuard&) = delete;
     TerminalGuard& operator=(const TerminalGuard&) = delete;
-
-  private:
-    struct sigaction previousStop_;
 };
 
-}  // namespace
-
+// Whether a key press waits in the terminal's input, without reading it.
+// `terminal` is an open terminal descriptor in non-canonical mode.
 bool IsKeyWaiting(int terminal, int timeoutMs) {
     pollfd p{terminal, POLLIN, 0};
     for (;;) {
@@ -78,9 +59,11 @@ bool IsKeyWaiting(int terminal, int timeoutMs) {
     }
 }
 
+}  // namespace
+
 void WaitForKey() {
     // Into a file or a pipe there is nothing on the screen to read.
-    if (!isatty(STDOUT_FILENO)) return;
+    if (!os::StandardOutputIsConsole()) return;
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return;
     termios saved;

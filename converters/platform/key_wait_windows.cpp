@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/key_events_windows.h"
+#include "platform/standard_streams.h"
 
 namespace converters {
 
@@ -44,12 +45,6 @@ bool IsExtendedKey(WORD virtualKey, DWORD controlKeys) {
     }
 }
 
-bool IsConsole(HANDLE h) {
-    DWORD mode = 0;
-    return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR &&
-           GetConsoleMode(h, &mode) != 0;
-}
-
 enum class Poll { KeyPending, NothingPending, OnlyOtherEvents, Failed };
 
 Poll PollConsole(HANDLE conin, std::vector<INPUT_RECORD>& events) {
@@ -80,7 +75,7 @@ bool HasPendingKeyPress(std::span<const INPUT_RECORD> events) {
 // key, so the wait ends at once; so it does when the console's input cannot be
 // opened or read.
 void WaitForKey() {
-    if (!IsConsole(GetStdHandle(STD_OUTPUT_HANDLE))) return;
+    if (!os::StandardOutputIsConsole()) return;
     const HANDLE conin =
         CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);

@@ -1,7 +1,8 @@
+#include "command_tail.h"
+
 #include <span>
 
 #include "../command_text.h"
-#include "command_tail.h"
 
 namespace amendo::platform {
 

@@ -13,9 +13,9 @@ bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
 // Puts the terminal back and removes an incomplete new output file when a
-// signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) ends the process, puts
+// signal ends the process (every signal whose default would end it), puts
 // the terminal back when one stops it, and makes an over-large file a write
-// failure instead of a silent death.
+// failure instead of a silent death (platform/ending_signals.h).
 void PrepareProcessSignals();
 
 // Clears the screen when standard output is a terminal; writes nothing otherwise.

@@ -1,3 +1,5 @@
+#include "console.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -7,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "console.h"
-#include "pending_file.h"
+#include "platform/ending_signals.h"
+#include "platform/standard_streams.h"
 
 namespace amendo::platform {
 
@@ -20,8 +22,8 @@ volatile sig_atomic_t g_terminalIsRaw = 0;
 
 termios RawSettings(const termios& from) {
     termios raw = from;
-    // Signals stay on, so Ctrl-C still ends the program; the handlers below
-    // restore the terminal first.
+    // Signals stay on, so Ctrl-C still ends the program; the ending-signal
+    // handlers restore the terminal first.
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
@@ -33,35 +35,12 @@ void RestoreTerminal() {
     if (g_terminalIsRaw) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
 }
 
-void EndingSignal(int sig) {
-    // A new output file that is not complete must not outlive the run.
-    RemovePendingFile();
-    RestoreTerminal();
-    g_terminalIsRaw = 0;
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void StopSignal(int) {
-    const int wasRaw = g_terminalIsRaw;
-    RestoreTerminal();
-    kill(getpid(), SIGSTOP);
-    // Continued: the key wait goes on where it was.
-    if (wasRaw) {
-        termios raw = RawSettings(g_savedTerminal);
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
-}
-
-void Handle(int sig, void (*handler)(int)) {
-    struct sigaction current {};
-    sigaction(sig, nullptr, &current);
-    // A signal the caller chose to ignore stays ignored.
-    if (current.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, nullptr);
+// A program stopped from the terminal and continued goes on with its key
+// wait, so the terminal gets the key settings back.
+void ReapplyRawTerminal() {
+    if (!g_terminalIsRaw) return;
+    termios raw = RawSettings(g_savedTerminal);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
 // Reads one byte; waits at most `timeoutMs` when not negative. Empty at the end
@@ -117,16 +96,15 @@ std::string ReadTerminalKey(unsigned char first) {
 }  // namespace
 
 bool StdinIsTerminal() {
-    return isatty(STDIN_FILENO) == 1;
+    return os::StandardInputIsConsole();
 }
 bool StdoutIsTerminal() {
-    return isatty(STDOUT_FILENO) == 1;
+    return os::StandardOutputIsConsole();
 }
 
 void PrepareProcessSignals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) Handle(sig, EndingSignal);
-    Handle(SIGTSTP, StopSignal);
-    signal(SIGXFSZ, SIG_IGN);
+    os::PrepareForEndingSignals();
+    os::RestoreOnEndingSignal(RestoreTerminal, ReapplyRawTerminal);
 }
 
 void ClearScreen(std::ostream& console) {

@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include "console_keys_windows.h"
-#include "pending_file.h"
+#include "platform/console_windows.h"
+#include "platform/ending_signals.h"
 
 namespace amendo::platform {
 
@@ -15,26 +16,8 @@ HANDLE g_keyboard = INVALID_HANDLE_VALUE;
 DWORD g_savedMode = 0;
 volatile LONG g_keyboardIsRaw = 0;
 
-// A character device alone is not enough: NUL and serial ports are character
-// devices too, but only a console has a console mode.
-bool IsConsole(HANDLE handle) {
-    DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-           GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
-}
-
 void RestoreKeyboard() {
     if (InterlockedExchange(&g_keyboardIsRaw, 0) != 0) SetConsoleMode(g_keyboard, g_savedMode);
-}
-
-// Ctrl-C, Ctrl-Break, closing the window, logging off and shutting down all end
-// the process; a new output file that is not complete is removed and the
-// console gets its mode back first, then the system's own handling ends the
-// program as it always would.
-BOOL WINAPI OnConsoleControl(DWORD) {
-    RemovePendingFile();
-    RestoreKeyboard();
-    return FALSE;
 }
 
 // Pressed alone these give no key: they only change what the next key means.
@@ -88,19 +71,23 @@ std::optional<std::string> KeyFromEvent(const INPUT_RECORD& event) {
 }
 
 bool StdinIsTerminal() {
-    return IsConsole(GetStdHandle(STD_INPUT_HANDLE));
+    return os::IsConsole(GetStdHandle(STD_INPUT_HANDLE));
 }
 bool StdoutIsTerminal() {
-    return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+    return os::IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+// Ctrl-C, Ctrl-Break, closing the window, logging off and shutting down all
+// end the process; the platform's handler removes an incomplete new output
+// file and gives the console its mode back first.
 void PrepareProcessSignals() {
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    os::PrepareForEndingSignals();
+    os::RestoreOnEndingSignal(RestoreKeyboard);
 }
 
 void ClearScreen(std::ostream& console) {
     const HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!IsConsole(screen)) return;
+    if (!os::IsConsole(screen)) return;
     console.flush();
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen, &info)) return;
@@ -114,7 +101,7 @@ void ClearScreen(std::ostream& console) {
 
 RawKeyboard::RawKeyboard() {
     const HANDLE keyboard = GetStdHandle(STD_INPUT_HANDLE);
-    if (g_keyboardIsRaw || !IsConsole(keyboard)) return;
+    if (g_keyboardIsRaw || !os::IsConsole(keyboard)) return;
     DWORD mode = 0;
     if (!GetConsoleMode(keyboard, &mode)) return;
     g_keyboard = keyboard;
@@ -133,7 +120,7 @@ RawKeyboard::~RawKeyboard() {
 
 std::optional<std::string> NextKey() {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (IsConsole(input)) return NextConsoleKey(input);
+    if (os::IsConsole(input)) return NextConsoleKey(input);
     return NextInputByte(input);
 }
 

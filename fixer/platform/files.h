@@ -1,72 +1,58 @@
-// Byte file access for the rewrite: opening, reading, writing, closing and
-// deleting by name, with the operating system's failure causes turned into
-// amendo's messages.
+// amendo's own file access below the replacement of its output: the input
+// and the temporary file, opened, read, written, deleted and looked at by
+// identity. Each call returns what the system said; amendo's messages and
+// report addresses are chosen in ../files.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "../error_locations.h"
-#include "../fatal_error.h"
-#include "../text_lines.h"
+#include "platform/output_replacement.h"
 
 namespace amendo::platform {
 
-enum class FileStep { OpenForReading, OpenForWriting, Reading, Writing, Deleting };
+using os::FileIdentity;
 
-// The failure kind for the system's error code at a step: errno on POSIX,
-// GetLastError() on Windows. `onDevice` tells a device (where a short write is
-// a device error) from a disk file (where it means the disk is full).
-FailureKind FailureForErrno(FileStep step, int err, bool onDevice = false);
-
-// The message for a failure whose system code names no cause of its own,
-// the same on every platform.
-inline FailureKind FailureForStep(FileStep step) {
-    switch (step) {
-        case FileStep::OpenForReading:
-            return FailureKind::FileNotFound;
-        case FileStep::OpenForWriting:
-        case FileStep::Deleting:
-            return FailureKind::PathFileAccessError;
-        case FileStep::Reading:
-        case FileStep::Writing:
-            break;
-    }
-    return FailureKind::DeviceIoError;
-}
-
-// A file as the file system knows it, whatever name it was reached by: device
-// and inode number, or on Windows the volume serial number and file index.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+// A failed call: the system's error code (errno on POSIX, GetLastError() on
+// Windows), or the name reaching the very file this run holds open.
+struct Outcome {
+    int code = 0;
+    bool openAlready = false;
+    bool ok() const { return code == 0 && !openAlready; }
 };
+
+// What the operating system knows an open file by (a descriptor on POSIX, a
+// HANDLE on Windows); only this layer looks into it.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
 
 // The name to give the file system: the name as typed when something has that
 // name, otherwise a file in the same directory whose name matches it ignoring
 // letter case, otherwise the name as typed.
 std::string ResolveName(const std::string& typed);
 
-// What the operating system knows an open file by (a descriptor on POSIX, a
-// HANDLE on Windows); only the platform's own code looks into it.
-using NativeHandle = std::intptr_t;
-inline constexpr NativeHandle kNoHandle = -1;
+// Whether the directory that a name lies in exists (a missing file and a
+// missing directory on the way to it get different messages).
+bool DirectoryOfNameExists(const std::string& name);
 
-class OutputFile;
+class FreshFile;
 
-class InputFile : public ByteSource {
+// A file opened for reading.
+class ReadableFile {
   public:
-    InputFile(const std::string& name, ErrorLocation where);
-    // Reads back, from its start, a file this run has written, through the file
-    // itself rather than its name: another run in the same directory may have
-    // put a new file under that name in the meantime.
-    InputFile(const OutputFile& written, ErrorLocation where);
-    ~InputFile() override;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    ReadableFile() = default;
+    ~ReadableFile();
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
 
-    std::size_t ReadSome(char* into, std::size_t capacity) override;
+    // A directory is refused with the system's "is a directory" cause.
+    Outcome Open(const std::string& name);
+    // Reads back, from its start, a file this run has written, through the
+    // file itself rather than its name.
+    Outcome Reopen(const FreshFile& written);
+    // `got` 0 means the end.
+    Outcome ReadSome(char* into, std::size_t capacity, std::size_t& got);
     void Close();
     FileIdentity identity() const { return identity_; }
     // Whether the file still has a name anywhere in the file system.
@@ -75,78 +61,40 @@ class InputFile : public ByteSource {
   private:
     NativeHandle handle_ = kNoHandle;
     FileIdentity identity_;
-    ErrorLocation where_;
 };
 
 // A file made afresh under a name, open for reading back as well (the
 // temporary file): whatever entry has the name is removed first, never
-// written through, and the new file is created exclusively.
-class OutputFile : public ByteSink {
+// written through, and the new file is created exclusively, readable and
+// writable by its owner only.
+class FreshFile {
   public:
-    // Fails with "File already open" when the name reaches `openAlready`.
-    OutputFile(const std::string& name, FileIdentity openAlready, ErrorLocation where);
-    ~OutputFile() override;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    FreshFile() = default;
+    ~FreshFile();
+    FreshFile(const FreshFile&) = delete;
+    FreshFile& operator=(const FreshFile&) = delete;
 
-    void WriteAll(const char* bytes, std::size_t count) override;
-    void Close();
+    // Refused (openAlready) when the name reaches `openAlready`.
+    Outcome Create(const std::string& name, FileIdentity openAlready);
+    // A write that takes nothing reports a full disk (or a device error).
+    Outcome WriteAll(const char* bytes, std::size_t count);
+    Outcome Close();
     FileIdentity identity() const { return identity_; }
+    bool onDevice() const { return onDevice_; }
 
   private:
-    friend class InputFile;
+    friend class ReadableFile;
 
     NativeHandle handle_ = kNoHandle;
     bool onDevice_ = false;
     FileIdentity identity_;
-    ErrorLocation where_;
 };
 
-// The output of the repair pass, replaced as a whole. When the output names a
-// regular file or nothing, the bytes go into a new file in the directory of
-// the file that will be replaced (for a symbolic link its final target, after
-// the letter-case fallback the name found), named after it with ".lumi-" and
-// six random characters and created exclusively. Commit() syncs the new file,
-// renames it over the old one and syncs the directory, so until the rename the
-// output keeps its old content whatever happens to this run or to others. The
-// new file is removed on every failure and when SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT or SIGPIPE end the process. An output that could not be written before fails as it always
-// did, before anything is made. A device, or a file in a directory where no
-// new file can be made, is written directly, as before.
-class OutputReplacement : public ByteSink {
-  public:
-    // Fails with "File already open" when the name reaches `openAlready`.
-    // Failures opening the output report at `where`; the steps of the
-    // replacement at their own addresses derived from it.
-    OutputReplacement(const std::string& name, FileIdentity openAlready, ErrorLocation where);
-    // Removes the new file unless Commit() renamed it.
-    ~OutputReplacement() override;
-    OutputReplacement(const OutputReplacement&) = delete;
-    OutputReplacement& operator=(const OutputReplacement&) = delete;
-
-    void WriteAll(const char* bytes, std::size_t count) override;
-    // Puts the complete content in place. A failure before the rename leaves
-    // the old output; one after it (syncing the directory) is still reported,
-    // with the new content already in place.
-    void Commit();
-    // Whether the output is replaced through a new file, not written directly.
-    bool replacesAsAWhole() const { return !newName_.empty(); }
-
-  private:
-    void RemoveNewFile();
-
-    NativeHandle handle_ = kNoHandle;
-    bool onDevice_ = false;
-    std::string target_;   // the file that is replaced or written
-    std::string newName_;  // the new file, while it exists under its own name
-    ErrorLocation where_;
-};
-
-void DeleteFile(const std::string& name, ErrorLocation where);
+Outcome DeleteFile(const std::string& name);
 
 // Deletes the file this run made under `name`, which `ours` still holds open.
 // When that file is gone already, there is nothing left to delete; when the
 // name now belongs to another file (another run's), that file stays.
-void DeleteOwnFile(const std::string& name, const InputFile& ours, ErrorLocation where);
+Outcome DeleteOwnFile(const std::string& name, const ReadableFile& ours);
 
 }  // namespace amendo::platform

@@ -9,6 +9,7 @@
 #include "lumi/readers/image_readers.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
+#include "lumi/run/program_arguments.h"
 #include "lumi/writers/dependency_file.h"
 #include "lumi/writers/output_files.h"
 
@@ -64,7 +65,7 @@ lumi::run::ConversionSteps BuiltInSteps() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = lumi::run::ProgramArguments(argc, argv);
     const lumi::run::ConversionSteps steps = BuiltInSteps();
     lumi::run::DiskInputFiles inputs;
     lumi::run::ProvisionalOutputStore outputs;

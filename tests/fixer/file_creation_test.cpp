@@ -15,7 +15,7 @@
 #include <string>
 
 #include "amendo_test_support.h"
-#include "platform/files.h"
+#include "files.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
     return real(from, to);
 }
 
-namespace amendo::platform {
+namespace amendo {
 namespace {
 
 using amendo_test::LeftoverNewFiles;
@@ -315,4 +315,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 }  // namespace
-}  // namespace amendo::platform
+}  // namespace amendo

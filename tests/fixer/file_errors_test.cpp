@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/files.h"
+#include "files.h"
 #include "run_program.h"
 
-namespace amendo::platform {
+namespace amendo {
 namespace {
 
 using testsupport::ScratchDir;
@@ -137,7 +137,7 @@ class ResolveNameTest : public ::testing::Test {
         WriteFileBytes(dir / "sub/Tile.h", "x");
     }
     std::string Resolve(const std::string& typed) {
-        std::string resolved = ResolveName(dir / typed);
+        std::string resolved = platform::ResolveName(dir / typed);
         return resolved.substr(dir.path().size() + 1);
     }
     ScratchDir dir;
@@ -168,4 +168,4 @@ TEST_F(ResolveNameTest, AmongSeveralSpellingsTheSmallestIsTaken) {
 }
 
 }  // namespace
-}  // namespace amendo::platform
+}  // namespace amendo

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "error_locations.h"
-#include "platform/files.h"
-#include "platform/pending_file.h"
+#include "files.h"
+#include "platform/ending_signals.h"
 
-namespace amendo::platform {
+namespace amendo {
 namespace {
 
 using namespace std::string_literals;
@@ -360,7 +360,7 @@ TEST(WindowsFiles, ADeviceAsOutputTakesTheLinesAndIsNeverTheOpenFile) {
 TEST(WindowsFiles, NamesAreMatchedWithoutRegardToLetterCase) {
     ScratchDir dir;
     Put(dir / "Pic.H", "mixed");
-    EXPECT_EQ(ResolveName(dir / "PIC.H"), dir / "PIC.H");
+    EXPECT_EQ(platform::ResolveName(dir / "PIC.H"), dir / "PIC.H");
     EXPECT_EQ(Get(dir / "PIC.H"), "mixed");
 }
 
@@ -482,7 +482,7 @@ TEST(WindowsReplacement, RemovingThePendingFileTakesTheNewFileAndLeavesTheOutput
     {
         OutputReplacement out(dir / "out.h", {}, kHere);
         out.WriteAll("new", 3);
-        RemovePendingFile();
+        os::RemoveRegisteredFiles();
         EXPECT_EQ(Get(dir / "out.h"), "old header\r\n");
         // The run, were it to go on, can no longer put the new file in place.
         EXPECT_TRUE(FailureOf([&] { out.Commit(); }));
@@ -496,9 +496,9 @@ TEST(WindowsReplacement, TheHandlerWaitsWhileTheNewFileIsMadeOrRenamed) {
     Put(dir / "new.h", "pending");
     std::optional<std::thread> handler;
     {
-        EndingSignalsHeld held;
-        ASSERT_TRUE(SetPendingFile(dir / "new.h"));
-        handler.emplace([] { RemovePendingFile(); });
+        os::EndingSignalsHeld held;
+        ASSERT_GE(os::RemoveOnEndingSignal(dir / "new.h"), 0);
+        handler.emplace([] { os::RemoveRegisteredFiles(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_TRUE(Exists(dir / "new.h")) << "removed while the guard was held";
     }
@@ -507,13 +507,14 @@ TEST(WindowsReplacement, TheHandlerWaitsWhileTheNewFileIsMadeOrRenamed) {
     // Once cleared, nothing is pending any more.
     Put(dir / "kept.h", "kept");
     {
-        EndingSignalsHeld held;
-        ASSERT_TRUE(SetPendingFile(dir / "kept.h"));
-        ClearPendingFile();
+        os::EndingSignalsHeld held;
+        const int registration = os::RemoveOnEndingSignal(dir / "kept.h");
+        ASSERT_GE(registration, 0);
+        os::Forget(registration);
     }
-    RemovePendingFile();
+    os::RemoveRegisteredFiles();
     EXPECT_TRUE(Exists(dir / "kept.h"));
 }
 
 }  // namespace
-}  // namespace amendo::platform
+}  // namespace amendo

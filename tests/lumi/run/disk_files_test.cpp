@@ -168,6 +168,36 @@ TEST_F(DiskFiles, FailuresNameTheFileAndTheCause) {
     }
 }
 
+// Names are UTF-8 on every platform, and a path longer than Windows' old
+// limit of 260 characters works there as on Linux: folders made, a file
+// written, replaced over the old one, compared and read back.
+TEST_F(DiskFiles, Utf8NamesAndPathsPastTheOldWindowsLimit) {
+    const std::string deep =
+        dir_.string() + "/" + std::string(120, 'd') + "/" + std::string(120, 'e') + "/gfx";
+    const std::string leaf = "\xc3\xa9toile \xe6\x98\x9f.h";  // "étoile 星.h"
+    const std::string name = deep + "/" + leaf;
+    ASSERT_GT(name.size(), 300u);
+    store_.CreateDirectories(deep);
+    store_.Prepare(name, Bytes("old"))->Commit();
+    store_.Prepare(name, Bytes("new content"))->Commit();
+    EXPECT_EQ(inputs_.Read(name), Bytes("new content"));
+    EXPECT_EQ(inputs_.ReadIfPresent(name), Bytes("new content"));
+    EXPECT_TRUE(store_.HoldsExactly(name, Bytes("new content")));
+    EXPECT_FALSE(store_.HoldsExactly(name, Bytes("old")));
+    EXPECT_EQ(inputs_.ReadIfPresent(deep + "/missing.lumi"), std::nullopt);
+
+    // On disk the name is those characters (seen in a short folder, which
+    // the test's own listing can read on every platform).
+    store_.Prepare(Path("") + leaf, Bytes("x"))->Commit();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        const std::u8string text = entry.path().filename().u8string();
+        names.emplace_back(text.begin(), text.end());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{std::string(120, 'd'), leaf}));
+}
+
 // The run on real files: outputs appear, unchanged ones keep their time
 // stamp, and a failing image keeps its old outputs.
 TEST_F(DiskFiles, RunOverRealFiles) {

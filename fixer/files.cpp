@@ -1,0 +1,136 @@
+#include "files.h"
+
+namespace amendo {
+
+namespace {
+
+using location::AtStep;
+
+[[noreturn]] void Fail(FailureKind kind, ErrorLocation where) {
+    throw FatalError(kind, where);
+}
+
+void CheckName(const std::string& name, ErrorLocation where) {
+    if (name.empty()) Fail(FailureKind::BadFileNameOrNumber, where);
+    if (name.find_first_of("*?") != std::string::npos) Fail(FailureKind::BadFileName, where);
+}
+
+// A missing file and a missing directory on the way to it get different
+// messages.
+[[noreturn]] void FailOpening(FileStep step, const platform::Outcome& outcome,
+                              const std::string& name, ErrorLocation where) {
+    if (outcome.openAlready) Fail(FailureKind::FileAlreadyOpen, where);
+    const FailureKind kind = FailureForErrno(step, outcome.code);
+    if (kind == FailureKind::FileNotFound && !platform::DirectoryOfNameExists(name))
+        Fail(FailureKind::PathNotFound, where);
+    Fail(kind, where);
+}
+
+[[noreturn]] void FailAt(FileStep step, const platform::Outcome& outcome, ErrorLocation where,
+                         bool onDevice = false) {
+    Fail(FailureForErrno(step, outcome.code, onDevice), where);
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& name, ErrorLocation where) : where_(where) {
+    CheckName(name, where);
+    const std::string resolved = platform::ResolveName(name);
+    const platform::Outcome opened = file_.Open(resolved);
+    if (!opened.ok()) FailOpening(FileStep::OpenForReading, opened, resolved, where);
+}
+
+InputFile::InputFile(const OutputFile& written, ErrorLocation where) : where_(where) {
+    const platform::Outcome opened = file_.Reopen(written.file_);
+    if (!opened.ok()) FailAt(FileStep::OpenForReading, opened, where);
+}
+
+std::size_t InputFile::ReadSome(char* into, std::size_t capacity) {
+    std::size_t got = 0;
+    const platform::Outcome read = file_.ReadSome(into, capacity, got);
+    if (!read.ok()) FailAt(FileStep::Reading, read, AtStep(where_, location::kReadStep));
+    return got;
+}
+
+OutputFile::OutputFile(const std::string& name, FileIdentity openAlready, ErrorLocation where)
+    : where_(where) {
+    CheckName(name, where);
+    const platform::Outcome made = file_.Create(name, openAlready);
+    if (!made.ok()) FailOpening(FileStep::OpenForWriting, made, name, where);
+}
+
+void OutputFile::WriteAll(const char* bytes, std::size_t count) {
+    const platform::Outcome written = file_.WriteAll(bytes, count);
+    if (!written.ok())
+        FailAt(FileStep::Writing, written, AtStep(where_, location::kWriteStep), file_.onDevice());
+}
+
+void OutputFile::Close() {
+    const platform::Outcome closed = file_.Close();
+    if (!closed.ok())
+        FailAt(FileStep::Writing, closed, AtStep(where_, location::kCloseStep), file_.onDevice());
+}
+
+OutputReplacement::OutputReplacement(const std::string& name, FileIdentity openAlready,
+                                     ErrorLocation where)
+    : where_(where) {
+    CheckName(name, where);
+    const std::string resolved = platform::ResolveName(name);
+    // Checked before anything is opened for writing: on Windows the file open
+    // already (the temporary file) refuses to be opened for writing again.
+    const std::optional<FileIdentity> reached = os::IdentityOfFile(resolved);
+    if (reached && !(openAlready == FileIdentity{}) && *reached == openAlready)
+        Fail(FailureKind::FileAlreadyOpen, where);
+    if (!output_.Open(resolved)) ReportFailure();
+}
+
+void OutputReplacement::WriteAll(const char* bytes, std::size_t count) {
+    if (!output_.Write(bytes, count)) ReportFailure();
+}
+
+void OutputReplacement::Commit() {
+    if (!output_.Commit()) ReportFailure();
+}
+
+void OutputReplacement::ReportFailure() {
+    using os::FileStep;
+    const os::Failure& failure = output_.failure();
+    const bool onDevice = output_.onDevice();
+    switch (failure.step) {
+        case FileStep::Open:
+            amendo::Fail(FailureForErrno(amendo::FileStep::OpenForWriting, failure.code), where_);
+        case FileStep::CreateNew:
+            amendo::Fail(FailureForErrno(amendo::FileStep::OpenForWriting, failure.code),
+                         AtStep(where_, location::kCreateNewStep));
+        case FileStep::Write:
+            amendo::Fail(FailureForErrno(amendo::FileStep::Writing, failure.code, onDevice),
+                         AtStep(where_, location::kWriteStep));
+        case FileStep::Sync:
+            amendo::Fail(FailureForErrno(amendo::FileStep::Writing, failure.code),
+                         AtStep(where_, location::kSyncStep));
+        case FileStep::Close:
+            amendo::Fail(FailureForErrno(amendo::FileStep::Writing, failure.code, onDevice),
+                         AtStep(where_, location::kCloseStep));
+        case FileStep::Rename:
+            amendo::Fail(FailureForErrno(amendo::FileStep::OpenForWriting, failure.code),
+                         AtStep(where_, location::kRenameStep));
+        case FileStep::SyncDirectory:
+            break;
+    }
+    amendo::Fail(FailureForErrno(amendo::FileStep::Writing, failure.code),
+                 AtStep(where_, location::kSyncDirectoryStep));
+}
+
+void DeleteFile(const std::string& name, ErrorLocation where) {
+    CheckName(name, where);
+    const platform::Outcome deleted = platform::DeleteFile(name);
+    if (!deleted.ok()) FailAt(FileStep::Deleting, deleted, where);
+}
+
+void DeleteOwnFile(const std::string& name, const InputFile& ours, ErrorLocation where) {
+    CheckName(name, where);
+    const platform::Outcome deleted = platform::DeleteOwnFile(name, ours.file());
+    if (!deleted.ok()) FailAt(FileStep::Deleting, deleted, where);
+}
+
+}  // namespace amendo

@@ -1,0 +1,25 @@
+// Names as the system's file calls take them. The run keeps every name as it
+// arrived, in UTF-8 on Windows too (lumi takes its command line there in
+// UTF-16 and converts it), so that its messages, symbols and dependency files
+// are the same bytes on every platform; the system's form is made here, at the
+// last step before a file call.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace lumi::run {
+
+// On Windows: the UTF-16 name, in the long form "\\?\C:\..." when its full
+// path is too long for the ordinary calls, so there is no length limit, as on
+// Linux. Elsewhere the bytes as they are.
+std::filesystem::path NativePath(const std::string& name);
+
+enum class EntryType { Missing, Directory, Other };
+
+// What the name refers to (through symbolic links); `error` is set when that
+// cannot be told.
+EntryType EntryAt(const std::string& name, std::error_code& error);
+
+}  // namespace lumi::run

@@ -1,0 +1,118 @@
+// The console's ending requests on Windows. The system calls the handler on a
+// thread of its own while the program goes on, so the registry changes only
+// under a lock that the handler takes too: it never sees a file without its
+// registration, nor removes a file just renamed over the output. The handler
+// lets the lock go again before it returns, so the program's thread is never
+// left waiting for it while the process ends; from then on Ending() is true
+// and nothing more is renamed into place. The handler then ends the process
+// with the status Ctrl-C gives. Windows has no file size limit signal: a write past a limit just
+// fails.
+#include "platform/ending_signals.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/windows_names.h"
+
+namespace os {
+
+namespace {
+
+SRWLOCK gLock = SRWLOCK_INIT;
+// STATUS_CONTROL_C_EXIT, the status of a process that Ctrl-C ended.
+constexpr UINT kEndedByCtrlC = 0xC000013A;
+constexpr int kSlots = 32;
+// Changed and read only under the lock.
+wchar_t* gFiles[kSlots] = {};
+void (*gRestore)() = nullptr;
+std::atomic<bool> gEnding{false};
+
+thread_local int gHoldDepth = 0;
+
+BOOL WINAPI EndAfterCleanup(DWORD request) {
+    switch (request) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            break;
+        default:
+            return FALSE;
+    }
+    RemoveRegisteredFiles();
+    AcquireSRWLockShared(&gLock);
+    void (*restore)() = gRestore;
+    ReleaseSRWLockShared(&gLock);
+    if (restore) restore();
+    // Ended here with the status the default handler gives, but without its
+    // ExitProcess: that runs the C runtime's exit handlers on this thread
+    // while the program's thread, stopped anywhere, may hold the heap's or a
+    // stream's lock, and then waits for it for ever.
+    TerminateProcess(GetCurrentProcess(), kEndedByCtrlC);
+    return FALSE;
+}
+
+}  // namespace
+
+void PrepareForEndingSignals() {
+    static std::atomic<bool> prepared{false};
+    if (prepared.exchange(true)) return;
+    // A parent that started the program with Ctrl-C ignored keeps it ignored:
+    // that setting is inherited and checked before any handler is called.
+    SetConsoleCtrlHandler(EndAfterCleanup, TRUE);
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    if (gHoldDepth++ == 0) AcquireSRWLockExclusive(&gLock);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+    if (--gHoldDepth == 0) ReleaseSRWLockExclusive(&gLock);
+}
+
+int RemoveOnEndingSignal(const std::string& path) {
+    const std::wstring name = Win32Name(path);
+    EndingSignalsHeld held;
+    for (int i = 0; i < kSlots; ++i) {
+        if (gFiles[i]) continue;
+        gFiles[i] = new wchar_t[name.size() + 1];
+        std::memcpy(gFiles[i], name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+        return i;
+    }
+    return -1;
+}
+
+void Forget(int registration) {
+    if (registration < 0 || registration >= kSlots) return;
+    wchar_t* file = nullptr;
+    {
+        EndingSignalsHeld held;
+        file = gFiles[registration];
+        gFiles[registration] = nullptr;
+    }
+    delete[] file;
+}
+
+void RestoreOnEndingSignal(void (*restore)(), void (*)()) {
+    EndingSignalsHeld held;
+    gRestore = restore;
+}
+
+void RemoveRegisteredFiles() {
+    AcquireSRWLockExclusive(&gLock);
+    gEnding = true;
+    // The new files are open in the program with deletion shared, so the
+    // names go now and the files with the program's handles when it ends.
+    for (wchar_t* file : gFiles)
+        if (file) DeleteFileW(file);
+    ReleaseSRWLockExclusive(&gLock);
+}
+
+bool Ending() {
+    return gEnding.load();
+}
+
+}  // namespace os

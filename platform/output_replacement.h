@@ -1,0 +1,129 @@
+// Replacing an output file as a whole. For an output that is a regular file
+// or nothing yet, the bytes go into a new file beside the file a write would
+// reach (a link's final target), named after it with ".lumi-" and six random
+// characters, created exclusively and readable by its owner only. Commit()
+// gives it the old file's owner, group, extended attributes (ACLs included)
+// and permission bits, or the usual mode for a new output, makes it durable
+// and renames it over the output, so until then the output keeps its old
+// content whatever happens to this run or to others; every ending signal
+// removes it. An output that could not be written now is refused before
+// anything is made. A device, a pipe or an open descriptor named by path
+// (/dev/stdout, /dev/fd/N) is written directly; a file in a directory where
+// no new file can be made is emptied and written in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace os {
+
+// The mark between the output's name and the random characters of the new
+// file's name.
+inline constexpr std::string_view kNewFileMark = ".lumi-";
+inline constexpr std::size_t kRandomCharacters = 6;
+// The longest new-file name used: the common limit of a name in a directory
+// (bytes on POSIX, UTF-16 units on Windows).
+inline constexpr std::size_t kLongestName = 255;
+
+// A file as the file system knows it, whatever name reaches it: device and
+// inode, or on Windows the volume serial number and the file index.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The file a name reaches, links followed; nothing when there is none.
+std::optional<FileIdentity> IdentityOfFile(const std::string& path);
+
+// Where the programs deliberately differ.
+enum class UnrenamableOutput {
+    // Another user's writable file in a sticky directory (/tmp) may be
+    // written but not renamed over: it is emptied and written in place.
+    WriteInPlace,
+    // The replacement goes ahead and its rename fails, leaving the old file.
+    Refuse,
+};
+
+struct ReplacementOptions {
+    UnrenamableOutput unrenamable = UnrenamableOutput::WriteInPlace;
+    // When the complete new content equals the old, the output is left
+    // untouched (content, time, inode) and the new file removed.
+    bool keepWhenUnchanged = false;
+};
+
+enum class WriteMode {
+    None,     // not open
+    Replace,  // through a new file renamed over the output
+    InPlace,  // the output itself, emptied
+    Direct,   // a device, pipe or open descriptor, written as it is
+};
+
+// The name of the new file for an output named `base` in its directory, with
+// `random` as its random characters: base, mark, random, shortened from the
+// end of `base` (never inside a UTF-8 character) when that would be longer
+// than kLongestName.
+std::string NewFileName(std::string_view base, std::string_view random);
+
+// Six random letters and digits as mkstemp makes them; the exclusive creation
+// guards against a clash, the randomness only makes one unlikely.
+std::string RandomSuffix();
+
+// The creation failures after which the output is written in place, as it
+// could be before the new file existed: the directory takes no new file (no
+// write permission, read-only medium, the name is too long for it).
+bool NoNewFileHere(int code);
+
+class OutputReplacement {
+  public:
+    explicit OutputReplacement(ReplacementOptions options = {});
+    // Removes the new file unless Commit() succeeded.
+    ~OutputReplacement();
+    OutputReplacement(const OutputReplacement&) = delete;
+    OutputReplacement& operator=(const OutputReplacement&) = delete;
+
+    // False with failure() telling the step and the cause.
+    bool Open(const std::string& path);
+    // Stops at the first failure; false from then on.
+    bool Write(const char* data, std::size_t size);
+    // False when any write, the sync, the close or the replacement failed. A
+    // failure before the rename removes the new file and leaves the old; one
+    // after it (syncing the directory) leaves the new content in place.
+    bool Commit();
+    // Closes and removes the new file, leaving the output as it was.
+    void Discard();
+
+    const Failure& failure() const { return failure_; }
+    bool failed() const { return failure_.code != 0; }
+    WriteMode mode() const { return mode_; }
+    // The output is not a disk file (a device, a pipe): a short write there is
+    // a device error, not a full disk.
+    bool onDevice() const { return onDevice_; }
+    // The new file while it exists under its own name; empty otherwise.
+    const std::string& newFile() const { return newFile_; }
+    // Whether Commit() left the output untouched, its content being unchanged.
+    bool keptUnchanged() const { return keptUnchanged_; }
+
+  private:
+    bool Fail(FileStep step, int code);
+    bool SameContentAsOld();
+
+    ReplacementOptions options_;
+    WriteMode mode_ = WriteMode::None;
+    Failure failure_;
+    std::intptr_t handle_ = -1;
+    bool onDevice_ = false;
+    bool keptUnchanged_ = false;
+    bool hadOld_ = false;
+    std::uint32_t finalMode_ = 0;
+    int registration_ = -1;
+    std::string target_;   // the file the new one replaces
+    std::string newFile_;  // the new file while it is not yet in place
+};
+
+}  // namespace os

@@ -1,0 +1,213 @@
+// The platform library's decisions, checked on every platform: the new
+// file's name, which creation failures fall back to writing in place, the
+// registry of files to remove on an ending signal, and leaving an unchanged
+// output untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "platform/ending_signals.h"
+#include "platform/output_replacement.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NameCase {
+    std::string label;
+    std::string base;
+    std::string expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class NewFileNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NewFileNameTest, IsTheOutputsNameShortenedOnlyWhereItMustBe) {
+    const std::string made = os::NewFileName(GetParam().base, "ABC123");
+    EXPECT_EQ(made, GetParam().expected);
+    EXPECT_LE(made.size(), os::kLongestName);
+}
+
+const std::string kE = "\xC3\xA9";  // é in UTF-8
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NewFileNameTest,
+    ::testing::Values(
+        NameCase{"Short", "pic.h", "pic.h.lumi-ABC123"},
+        NameCase{"LongestThatFits", std::string(243, 'a'), std::string(243, 'a') + ".lumi-ABC123"},
+        NameCase{"OneTooLong", std::string(244, 'a'), std::string(243, 'a') + ".lumi-ABC123"},
+        NameCase{"LongestName", std::string(255, 'a'), std::string(243, 'a') + ".lumi-ABC123"},
+        // Cut before a character rather than inside it.
+        NameCase{"CutBeforeACharacter", std::string(242, 'a') + kE + "bb",
+                 std::string(242, 'a') + ".lumi-ABC123"},
+        NameCase{"CutAfterACharacter", std::string(241, 'a') + kE + "bb",
+                 std::string(241, 'a') + kE + ".lumi-ABC123"}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(RandomSuffix, IsSixLettersOrDigitsAndVaries) {
+    const std::string a = os::RandomSuffix();
+    ASSERT_EQ(a.size(), os::kRandomCharacters);
+    for (char c : a) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << a;
+    bool varies = false;
+    for (int i = 0; i < 8 && !varies; ++i) varies = os::RandomSuffix() != a;
+    EXPECT_TRUE(varies);
+}
+
+// Which creation failures mean "no new file can be made here" (the output is
+// then written in place) and which are reported.
+struct FallbackCase {
+    const char* label;
+    int code;
+    bool inPlace;
+};
+
+class NoNewFileHereTest : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(NoNewFileHereTest, DecidesBetweenWritingInPlaceAndReporting) {
+    EXPECT_EQ(os::NoNewFileHere(GetParam().code), GetParam().inPlace);
+}
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    Codes, NoNewFileHereTest,
+    ::testing::Values(FallbackCase{"AccessDenied", ERROR_ACCESS_DENIED, true},
+                      FallbackCase{"WriteProtect", ERROR_WRITE_PROTECT, true},
+                      FallbackCase{"PathNotFound", ERROR_PATH_NOT_FOUND, true},
+                      FallbackCase{"NameTooLong", ERROR_FILENAME_EXCED_RANGE, true},
+                      FallbackCase{"InvalidName", ERROR_INVALID_NAME, true},
+                      FallbackCase{"DiskFull", ERROR_DISK_FULL, false},
+                      FallbackCase{"TooManyFiles", ERROR_TOO_MANY_OPEN_FILES, false},
+                      FallbackCase{"Sharing", ERROR_SHARING_VIOLATION, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+#else
+INSTANTIATE_TEST_SUITE_P(Codes, NoNewFileHereTest,
+                         ::testing::Values(FallbackCase{"NoWritePermission", EACCES, true},
+                                           FallbackCase{"NotPermitted", EPERM, true},
+                                           FallbackCase{"ReadOnlyMedium", EROFS, true},
+                                           FallbackCase{"NameTooLong", ENAMETOOLONG, true},
+                                           FallbackCase{"MissingDirectory", ENOENT, true},
+                                           FallbackCase{"NotADirectory", ENOTDIR, true},
+                                           FallbackCase{"InvalidName", EINVAL, true},
+                                           FallbackCase{"DiskFull", ENOSPC, false},
+                                           FallbackCase{"Quota", EDQUOT, false},
+                                           FallbackCase{"TooManyFiles", EMFILE, false},
+                                           FallbackCase{"DeviceError", EIO, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+#endif
+
+class Scratch {
+  public:
+    Scratch() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("platform-test-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    fs::path path_;
+};
+
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(EndingSignalRegistry, RemovesWhatIsRegisteredAndNothingForgotten) {
+    Scratch dir;
+    Put(dir / "a.h", "a");
+    Put(dir / "b.h", "b");
+    Put(dir / "c.h", "c");
+    const int a = os::RemoveOnEndingSignal(dir / "a.h");
+    const int b = os::RemoveOnEndingSignal(dir / "b.h");
+    const int c = os::RemoveOnEndingSignal(dir / "c.h");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_GE(c, 0);
+    EXPECT_NE(a, b);
+    os::Forget(b);
+    os::RemoveRegisteredFiles();
+    os::Forget(a);
+    os::Forget(c);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"b.h"});
+    EXPECT_TRUE(os::Ending());
+}
+
+TEST(EndingSignalRegistry, KeepsPathsOfAnyLength) {
+    const std::string longPath(5000, 'x');
+    const int registration = os::RemoveOnEndingSignal(longPath);
+    EXPECT_GE(registration, 0);
+    os::Forget(registration);
+}
+
+std::string Replace(const std::string& path, const std::string& bytes, bool keepUnchanged,
+                    bool* kept = nullptr) {
+    os::OutputReplacement out({.keepWhenUnchanged = keepUnchanged});
+    EXPECT_TRUE(out.Open(path)) << out.failure().code;
+    EXPECT_EQ(out.mode(), os::WriteMode::Replace);
+    out.Write(bytes.data(), bytes.size());
+    EXPECT_TRUE(out.Commit()) << out.failure().code;
+    if (kept) *kept = out.keptUnchanged();
+    return Get(path);
+}
+
+TEST(KeepWhenUnchanged, LeavesAnEqualOutputUntouchedAndReplacesADifferentOne) {
+    Scratch dir;
+    const std::string out = dir / "out.h";
+    Put(out, "same bytes");
+    const auto before = fs::last_write_time(out);
+    bool kept = false;
+    EXPECT_EQ(Replace(out, "same bytes", true, &kept), "same bytes");
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(fs::last_write_time(out), before);
+    EXPECT_EQ(Replace(out, "same bytez", true, &kept), "same bytez");
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(Replace(out, "same bytez and more", true, &kept), "same bytez and more");
+    EXPECT_FALSE(kept);
+    // Without the option an equal output is replaced all the same.
+    EXPECT_EQ(Replace(out, "same bytez and more", false, &kept), "same bytez and more");
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.h"});
+}
+
+TEST(Replacement, AnyKindOfOutputIsReplacedWithItsExactBytes) {
+    Scratch dir;
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i) bytes += static_cast<char>(i * 7);
+    for (const char* name : {"data.bin", "code.s", "deps.d", "source.c"}) {
+        Put(dir / name, "old");
+        EXPECT_EQ(Replace(dir / name, bytes, false), bytes) << name;
+    }
+    EXPECT_EQ(dir.Entries().size(), 4u);
+}
+
+}  // namespace
