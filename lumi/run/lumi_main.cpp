@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lumi/gba/convert_image.h"
+#include "lumi/gba/tile_set.h"
 #include "lumi/readers/image_readers.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
@@ -29,6 +30,11 @@ lumi::run::ConversionSteps BuiltInSteps() {
     steps.convert = [](const lumi::Image& image, const lumi::ConversionOptions& options,
                        lumi::Warnings& warnings) {
         return lumi::ConvertImage(image, options, warnings);
+    };
+    steps.convertShared = [](const std::string& name, const std::vector<lumi::SharedImage>& images,
+                             const lumi::ConversionOptions& options,
+                             std::vector<lumi::Warnings>& warnings) {
+        return lumi::ConvertSharedTileSet(name, images, options, warnings);
     };
     steps.write = [](const lumi::ConvertedAsset& asset, const std::string& base,
                      lumi::run::OutputFormat format) {
