@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +232,76 @@ TEST(DescriptorAsOutput, DependencyFileOnStandardOutputAppends) {
     EXPECT_EQ(ReadFileBytes(dir / "all.d"), "earlier: rules\n" + rules);
     EXPECT_EQ(testsupport::DirectoryEntries(dir.path()),
               (std::vector<std::string>{"all.d", "pic.bmp", "pic.c", "pic.h"}));
+}
+
+// A failed output names the step that failed and the system's cause, and
+// the image keeps every old output.
+struct FailedStepCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+};
+
+void PrintTo(const FailedStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedStep : public ::testing::TestWithParam<FailedStepCase> {};
+
+TEST_P(FailedStep, IsReportedWithTheSystemsCause) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "pic.bmp", BigPicture(16, 8, 3));
+    WriteFileBytes(dir / "pic.h", "old header\n");
+    WriteFileBytes(dir / "pic.c", "old source\n");
+    ASSERT_EQ(symlink("loop.h", (dir / "loop.h").c_str()), 0);
+    const ProgramResult r = Lumi(GetParam().args, dir.path());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, GetParam().err);
+    EXPECT_EQ(ReadFileBytes(dir / "pic.h"), "old header\n");
+    EXPECT_EQ(ReadFileBytes(dir / "pic.c"), "old source\n");
+    EXPECT_EQ(NewFilesIn(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedStep,
+    ::testing::Values(
+        FailedStepCase{"missing_directory",
+                       {"-o", "nodir/pic", "pic.bmp"},
+                       "lumi: nodir/pic.h: cannot create the new file beside it: No such file or "
+                       "directory\n"},
+        FailedStepCase{"looping_link",
+                       {"-o", "loop", "pic.bmp"},
+                       "lumi: loop.h: cannot replace: Too many levels of symbolic links\n"},
+        // A device takes the bytes directly (the outputs are in place by then).
+        FailedStepCase{"full_device",
+                       {"--depfile", "/dev/full", "-o", "other", "pic.bmp"},
+                       "lumi: /dev/full: cannot write: No space left on device\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The file size limit (ulimit -f) reached while the big source is written:
+// the write fails, not the program, and the header already written beside
+// its old file is not put in place either.
+TEST(FileSizeLimit, FailsTheWriteAndKeepsEveryOldOutput) {
+    ScratchDir dir, log;
+    WriteFileBytes(dir / "big.bmp", BigPicture(1024, 512, 5));
+    WriteFileBytes(dir / "big.h", "old header\n");
+    WriteFileBytes(dir / "big.c", "old source\n");
+    const std::string errPath = log / "err.txt";
+    const pid_t pid = StartLumi({"big.bmp"}, dir.path(), [&] {
+        const rlimit limit{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        close(err);
+    });
+    const std::optional<int> status = Reap(pid);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    EXPECT_EQ(ReadFileBytes(errPath), "lumi: big.c: cannot write: File too large\n");
+    EXPECT_EQ(ReadFileBytes(dir / "big.h"), "old header\n");
+    EXPECT_EQ(ReadFileBytes(dir / "big.c"), "old source\n");
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()),
+              (std::vector<std::string>{"big.bmp", "big.c", "big.h"}));
 }
 
 // When the tests run as root, which writes anywhere, lumi runs as the
