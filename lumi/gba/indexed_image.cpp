@@ -104,8 +104,11 @@ std::size_t DirectColourIndexer::Limit() const {
         case ColourRoom::FourBpp:
             return 15;
         case ColourRoom::EightBpp:
+            return 255;
         case ColourRoom::FourBppBanks:
-            return 255;  // banks: the packing decides which of them fit
+            // Sixteen banks hold at most 240 distinct colours, however they
+            // are packed; which of those fit together the packing decides.
+            return 240;
     }
     return 255;
 }
