@@ -106,9 +106,9 @@ std::size_t DirectColourIndexer::Limit() const {
         case ColourRoom::EightBpp:
             return 255;
         case ColourRoom::FourBppBanks:
-            // Sixteen banks hold at most 240 distinct colours, however they
-            // are packed; which of those fit together the packing decides.
-            return 240;
+            // Sixteen banks hold at most 240 colours; up to 255 are indexed
+            // here so that the packing can name a tile that did not fit.
+            return 255;
     }
     return 255;
 }
