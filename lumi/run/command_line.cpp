@@ -313,23 +313,23 @@ constexpr std::array<OptionSpec, 25> kOptions{{
 }};
 
 const OptionSpec* FindLong(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.longName == name) return &spec;
+    for (const OptionSpec& row : kOptions) {
+        if (row.longName == name) return &row;
     }
     return nullptr;
 }
 
 const OptionSpec* FindShort(char name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    for (const OptionSpec& row : kOptions) {
+        if (row.shortName != 0 && row.shortName == name) return &row;
     }
     return nullptr;
 }
 
 // Two options of one group in one source, such as --tiles --sprite 8x8, are
 // a contradiction; the same option twice is not (the later value counts).
-void CheckGroup(const OptionSpec& spec, std::string& chosenBy, std::string_view what) {
-    const std::string name = "--" + std::string(spec.longName);
+void CheckGroup(const OptionSpec& row, std::string& chosenBy, std::string_view what) {
+    const std::string name = "--" + std::string(row.longName);
     if (!chosenBy.empty() && chosenBy != name) {
         throw UsageError(chosenBy + " and " + name + " exclude each other: give at most one " +
                          std::string(what));
@@ -337,17 +337,17 @@ void CheckGroup(const OptionSpec& spec, std::string& chosenBy, std::string_view 
     chosenBy = name;
 }
 
-void ApplyOption(ParseState& state, const OptionSpec& spec, const std::string& value) {
-    if (state.inOptionFile && spec.scope == Scope::Run) {
-        throw UsageError("--" + std::string(spec.longName) +
+void ApplyOption(ParseState& state, const OptionSpec& row, const std::string& value) {
+    if (state.inOptionFile && row.scope == Scope::Run) {
+        throw UsageError("--" + std::string(row.longName) +
                          " is not allowed in an option file, only on the command line");
     }
-    if (spec.group == Group::Layout) CheckGroup(spec, state.layoutOption, "layout");
-    if (spec.group == Group::Palette) {
-        CheckGroup(spec, state.paletteOption, "of --no-palette and --palette-only");
+    if (row.group == Group::Layout) CheckGroup(row, state.layoutOption, "layout");
+    if (row.group == Group::Palette) {
+        CheckGroup(row, state.paletteOption, "of --no-palette and --palette-only");
     }
-    if (spec.group == Group::Map) CheckGroup(spec, state.mapOption, "map kind");
-    spec.apply(state, value);
+    if (row.group == Group::Map) CheckGroup(row, state.mapOption, "map kind");
+    row.apply(state, value);
 }
 
 struct Word {
@@ -389,17 +389,17 @@ CommandLine ParseWords(const std::vector<Word>& words, bool inOptionFile) {
             if (text[1] == '-') {
                 const std::size_t equals = text.find('=');
                 const std::string name = text.substr(2, equals - 2);
-                const OptionSpec* spec = FindLong(name);
-                if (spec == nullptr) throw UsageError("unknown option " + Quoted("--" + name));
-                if (!spec->takesValue) {
+                const OptionSpec* row = FindLong(name);
+                if (row == nullptr) throw UsageError("unknown option " + Quoted("--" + name));
+                if (!row->takesValue) {
                     if (equals != std::string::npos) {
                         throw UsageError("option " + Quoted("--" + name) + " takes no value");
                     }
-                    ApplyOption(state, *spec, "");
+                    ApplyOption(state, *row, "");
                 } else if (equals != std::string::npos) {
-                    ApplyOption(state, *spec, text.substr(equals + 1));
+                    ApplyOption(state, *row, text.substr(equals + 1));
                 } else {
-                    ApplyOption(state, *spec, takeNextWord(text));
+                    ApplyOption(state, *row, takeNextWord(text));
                 }
                 continue;
             }
@@ -407,14 +407,14 @@ CommandLine ParseWords(const std::vector<Word>& words, bool inOptionFile) {
             // takes the rest of the word (-obuild/ship) or the next word.
             for (std::size_t i = 1; i < text.size(); ++i) {
                 const std::string spelled = std::string("-") + text[i];
-                const OptionSpec* spec = FindShort(text[i]);
-                if (spec == nullptr) throw UsageError("unknown option " + Quoted(spelled));
-                if (!spec->takesValue) {
-                    ApplyOption(state, *spec, "");
+                const OptionSpec* row = FindShort(text[i]);
+                if (row == nullptr) throw UsageError("unknown option " + Quoted(spelled));
+                if (!row->takesValue) {
+                    ApplyOption(state, *row, "");
                     if (state.result.request != CommandLine::Request::Convert) break;
                     continue;
                 }
-                ApplyOption(state, *spec,
+                ApplyOption(state, *row,
                             i + 1 < text.size() ? text.substr(i + 1) : takeNextWord(spelled));
                 break;
             }
@@ -738,7 +738,7 @@ ImageOptionValues ParseOptionFile(std::string_view text) {
 
 std::vector<std::string> AllLongOptionNames() {
     std::vector<std::string> names;
-    for (const OptionSpec& spec : kOptions) names.emplace_back(spec.longName);
+    for (const OptionSpec& row : kOptions) names.emplace_back(row.longName);
     return names;
 }
 
