@@ -9,7 +9,8 @@
 // removes it. An output that could not be written now is refused before
 // anything is made. A device, a pipe or an open descriptor named by path
 // (/dev/stdout, /dev/fd/N) is written directly; a file in a directory where
-// no new file can be made is emptied and written in place.
+// no new file can be made is emptied and written in place, unless the program
+// asks for it to be refused.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,10 @@ enum class UnrenamableOutput {
     WriteInPlace,
     // The replacement goes ahead and its rename fails, leaving the old file.
     Refuse,
+    // Refused when it is opened (EPERM), before anything is made: for a
+    // program that replaces several outputs as one set, so that the set fails
+    // before any of its outputs has changed.
+    RefuseBeforeWriting,
 };
 
 struct ReplacementOptions {
@@ -55,6 +60,12 @@ struct ReplacementOptions {
     // When the complete new content equals the old, the output is left
     // untouched (content, time, inode) and the new file removed.
     bool keepWhenUnchanged = false;
+    // Where no new file can be made beside the output (no write permission in
+    // the directory, a read-only medium, a name the directory takes no
+    // longer), the output is emptied and written in place, as it was before
+    // new files existed. False refuses it there instead, with the creation's
+    // cause, so that its old content survives whatever happens to the run.
+    bool writeInPlaceWithoutNewFile = true;
 };
 
 enum class WriteMode {

@@ -196,9 +196,12 @@ bool OutputReplacement::Open(const std::string& path) {
         if (stat(target_.c_str(), &reached) != 0 || reached.st_dev != old.st_dev ||
             reached.st_ino != old.st_ino)
             return writeInPlace();
-        if (options_.unrenamable == UnrenamableOutput::WriteInPlace &&
-            MayNotReplace(DirectoryOf(target_), old))
-            return writeInPlace();
+        if (options_.unrenamable != UnrenamableOutput::Refuse &&
+            MayNotReplace(DirectoryOf(target_), old)) {
+            if (options_.unrenamable == UnrenamableOutput::WriteInPlace) return writeInPlace();
+            close(existing);
+            return Fail(FileStep::Open, EPERM);
+        }
     }
 
     const std::string prefix = DirectoryPrefix(target_);
@@ -240,7 +243,7 @@ bool OutputReplacement::Open(const std::string& path) {
         mode_ = WriteMode::Replace;
         return true;
     }
-    if (!NoNewFileHere(createError)) {
+    if (!NoNewFileHere(createError) || !options_.writeInPlaceWithoutNewFile) {
         if (existing >= 0) close(existing);
         return Fail(FileStep::CreateNew, createError);
     }

@@ -217,7 +217,7 @@ bool OutputReplacement::Open(const std::string& path) {
         mode_ = WriteMode::Replace;
         return true;
     }
-    if (!NoNewFileHere(static_cast<int>(createError)))
+    if (!NoNewFileHere(static_cast<int>(createError)) || !options_.writeInPlaceWithoutNewFile)
         return Fail(FileStep::CreateNew, static_cast<int>(createError));
     // No new file can be made in that directory: written in place (which then
     // fails, if it must, as it always did).

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows_names.h"
+
 extern "C" {
 int _dowildcard = 0;
 }
@@ -11,6 +13,11 @@ namespace os {
 std::string RawCommandLine() {
     const char* line = GetCommandLineA();
     return line ? line : "";
+}
+
+std::string Utf8CommandLine() {
+    const wchar_t* line = GetCommandLineW();
+    return NarrowName(line ? line : L"", NameEncoding::Utf8);
 }
 
 bool IsLeadByte(unsigned char byte) {

@@ -2,18 +2,31 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace os {
 
 namespace {
 
-UINT FileCodePage() {
+std::atomic<NameEncoding> gEncoding{NameEncoding::CodePage};
+
+UINT CodePageFor(NameEncoding encoding) {
+    if (encoding == NameEncoding::Utf8) return CP_UTF8;
     return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
 }
 
 }  // namespace
 
-std::wstring Win32Name(const std::string& path) {
-    const UINT codePage = FileCodePage();
+void UseNameEncoding(NameEncoding encoding) {
+    gEncoding = encoding;
+}
+
+NameEncoding ProcessNameEncoding() {
+    return gEncoding;
+}
+
+std::wstring Win32Name(const std::string& path, NameEncoding encoding) {
+    const UINT codePage = CodePageFor(encoding);
     const int length =
         MultiByteToWideChar(codePage, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     if (length <= 0) return {};
@@ -32,8 +45,12 @@ std::wstring Win32Name(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
-std::string NarrowName(const std::wstring& name) {
-    const UINT codePage = FileCodePage();
+std::wstring Win32Name(const std::string& path) {
+    return Win32Name(path, ProcessNameEncoding());
+}
+
+std::string NarrowName(const std::wstring& name, NameEncoding encoding) {
+    const UINT codePage = CodePageFor(encoding);
     const int length = WideCharToMultiByte(codePage, 0, name.data(), static_cast<int>(name.size()),
                                            nullptr, 0, nullptr, nullptr);
     if (length <= 0) return {};
@@ -41,6 +58,10 @@ std::string NarrowName(const std::wstring& name) {
     WideCharToMultiByte(codePage, 0, name.data(), static_cast<int>(name.size()), narrow.data(),
                         length, nullptr, nullptr);
     return narrow;
+}
+
+std::string NarrowName(const std::wstring& name) {
+    return NarrowName(name, ProcessNameEncoding());
 }
 
 }  // namespace os

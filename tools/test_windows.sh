@@ -62,7 +62,7 @@ step "Windows release ZIP"
 zip=$(ls build-windows/lumi-*-win64.zip)
 contents=$(cmake -E tar tf "$zip")
 expected="bin/lumicast.exe bin/lumitile.exe bin/amendo.exe bin/lumi.exe README.md LICENSE"
-expected="$expected man/lumicast.txt man/lumitile.txt man/amendo.txt"
+expected="$expected man/lumicast.txt man/lumitile.txt man/amendo.txt man/lumi.txt"
 for entry in $expected; do
     grep -q "/$entry\$" <<<"$contents" || { echo "$zip lacks $entry" >&2; exit 1; }
 done

@@ -104,8 +104,11 @@ std::size_t DirectColourIndexer::Limit() const {
         case ColourRoom::FourBpp:
             return 15;
         case ColourRoom::EightBpp:
+            return 255;
         case ColourRoom::FourBppBanks:
-            return 255;  // banks: the packing decides which of them fit
+            // Sixteen banks hold at most 240 colours; up to 255 are indexed
+            // here so that the packing can name a tile that did not fit.
+            return 255;
     }
     return 255;
 }

@@ -16,13 +16,14 @@ enum class Scope { Image, Run };
 
 // Options of one group exclude each other within one source; a later source
 // (the command line after an option file) replaces the group's choice.
-enum class Group { None, Layout, Palette };
+enum class Group { None, Layout, Palette, Map };
 
 struct ParseState {
     bool inOptionFile = false;
     CommandLine result;
     std::string layoutOption;   // the option that chose the layout in this source
     std::string paletteOption;  // --no-palette or --palette-only in this source
+    std::string mapOption;      // --map or --affine-map in this source
 };
 
 struct OptionSpec {
@@ -201,6 +202,68 @@ void ApplyPaletteOnly(ParseState& state, const std::string&) {
     state.result.imageOptions.palette = PaletteOutput::PaletteOnly;
 }
 
+void ApplyMap(ParseState& state, const std::string&) {
+    state.result.imageOptions.map = MapKind::Regular;
+}
+
+void ApplyAffineMap(ParseState& state, const std::string&) {
+    state.result.imageOptions.map = MapKind::Affine;
+}
+
+void ApplyNoTileReduce(ParseState& state, const std::string&) {
+    state.result.imageOptions.noTileReduce = true;
+}
+
+void ApplyNoFlipReduce(ParseState& state, const std::string&) {
+    state.result.imageOptions.noFlipReduce = true;
+}
+
+void ApplyBlankTile(ParseState& state, const std::string&) {
+    state.result.imageOptions.blankTile = true;
+}
+
+constexpr std::array<std::pair<std::string_view, MapLayout>, 2> kMapLayouts{{
+    {"flat", MapLayout::Flat},
+    {"screenblocks", MapLayout::Screenblocks},
+}};
+
+void ApplyMapLayout(ParseState& state, const std::string& value) {
+    for (const auto& [name, layout] : kMapLayouts) {
+        if (value == name) {
+            state.result.imageOptions.mapLayout = layout;
+            return;
+        }
+    }
+    throw UsageError("--map-layout must be flat or screenblocks, not " + Quoted(value));
+}
+
+constexpr std::array<std::pair<std::string_view, Compression>, 5> kCompressions{{
+    {"none", Compression::None},
+    {"lz77", Compression::Lz77},
+    {"rle", Compression::Rle},
+    {"huff", Compression::Huffman},
+    {"auto", Compression::Auto},
+}};
+
+void ApplyCompress(ParseState& state, const std::string& value) {
+    for (const auto& [name, compression] : kCompressions) {
+        if (value == name) {
+            state.result.imageOptions.compression = compression;
+            return;
+        }
+    }
+    throw UsageError("--compress must be none, lz77, rle, huff or auto, not " + Quoted(value));
+}
+
+void ApplyShared(ParseState& state, const std::string& value) {
+    if (!IsCIdentifier(value)) {
+        throw UsageError("--shared " + Quoted(value) +
+                         " is not a C identifier (letters, digits and '_', not starting with a "
+                         "digit)");
+    }
+    state.result.shared = value;
+}
+
 void ApplyDepfile(ParseState& state, const std::string& value) {
     state.result.depfile = NonEmpty(value, "depfile", "a path");
 }
@@ -221,7 +284,7 @@ void ApplyVersion(ParseState& state, const std::string&) {
     state.result.request = CommandLine::Request::Version;
 }
 
-constexpr std::array<OptionSpec, 17> kOptions{{
+constexpr std::array<OptionSpec, 25> kOptions{{
     {"output", 'o', true, Scope::Run, Group::None, ApplyOutput},
     {"output-dir", 'd', true, Scope::Run, Group::None, ApplyOutputDirectory},
     {"name", 'n', true, Scope::Run, Group::None, ApplyName},
@@ -234,6 +297,14 @@ constexpr std::array<OptionSpec, 17> kOptions{{
     {"palette-count", 0, true, Scope::Image, Group::None, ApplyPaletteCount},
     {"no-palette", 0, false, Scope::Image, Group::Palette, ApplyNoPalette},
     {"palette-only", 0, false, Scope::Image, Group::Palette, ApplyPaletteOnly},
+    {"map", 0, false, Scope::Image, Group::Map, ApplyMap},
+    {"affine-map", 0, false, Scope::Image, Group::Map, ApplyAffineMap},
+    {"no-tile-reduce", 0, false, Scope::Image, Group::None, ApplyNoTileReduce},
+    {"no-flip-reduce", 0, false, Scope::Image, Group::None, ApplyNoFlipReduce},
+    {"blank-tile", 0, false, Scope::Image, Group::None, ApplyBlankTile},
+    {"map-layout", 0, true, Scope::Image, Group::None, ApplyMapLayout},
+    {"compress", 0, true, Scope::Image, Group::None, ApplyCompress},
+    {"shared", 0, true, Scope::Run, Group::None, ApplyShared},
     {"depfile", 0, true, Scope::Run, Group::None, ApplyDepfile},
     {"verbose", 'v', false, Scope::Image, Group::None, ApplyVerbose},
     {"quiet", 'q', false, Scope::Image, Group::None, ApplyQuiet},
@@ -242,23 +313,23 @@ constexpr std::array<OptionSpec, 17> kOptions{{
 }};
 
 const OptionSpec* FindLong(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.longName == name) return &spec;
+    for (const OptionSpec& row : kOptions) {
+        if (row.longName == name) return &row;
     }
     return nullptr;
 }
 
 const OptionSpec* FindShort(char name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    for (const OptionSpec& row : kOptions) {
+        if (row.shortName != 0 && row.shortName == name) return &row;
     }
     return nullptr;
 }
 
 // Two options of one group in one source, such as --tiles --sprite 8x8, are
 // a contradiction; the same option twice is not (the later value counts).
-void CheckGroup(const OptionSpec& spec, std::string& chosenBy, std::string_view what) {
-    const std::string name = "--" + std::string(spec.longName);
+void CheckGroup(const OptionSpec& row, std::string& chosenBy, std::string_view what) {
+    const std::string name = "--" + std::string(row.longName);
     if (!chosenBy.empty() && chosenBy != name) {
         throw UsageError(chosenBy + " and " + name + " exclude each other: give at most one " +
                          std::string(what));
@@ -266,16 +337,17 @@ void CheckGroup(const OptionSpec& spec, std::string& chosenBy, std::string_view 
     chosenBy = name;
 }
 
-void ApplyOption(ParseState& state, const OptionSpec& spec, const std::string& value) {
-    if (state.inOptionFile && spec.scope == Scope::Run) {
-        throw UsageError("--" + std::string(spec.longName) +
+void ApplyOption(ParseState& state, const OptionSpec& row, const std::string& value) {
+    if (state.inOptionFile && row.scope == Scope::Run) {
+        throw UsageError("--" + std::string(row.longName) +
                          " is not allowed in an option file, only on the command line");
     }
-    if (spec.group == Group::Layout) CheckGroup(spec, state.layoutOption, "layout");
-    if (spec.group == Group::Palette) {
-        CheckGroup(spec, state.paletteOption, "of --no-palette and --palette-only");
+    if (row.group == Group::Layout) CheckGroup(row, state.layoutOption, "layout");
+    if (row.group == Group::Palette) {
+        CheckGroup(row, state.paletteOption, "of --no-palette and --palette-only");
     }
-    spec.apply(state, value);
+    if (row.group == Group::Map) CheckGroup(row, state.mapOption, "map kind");
+    row.apply(state, value);
 }
 
 struct Word {
@@ -317,17 +389,17 @@ CommandLine ParseWords(const std::vector<Word>& words, bool inOptionFile) {
             if (text[1] == '-') {
                 const std::size_t equals = text.find('=');
                 const std::string name = text.substr(2, equals - 2);
-                const OptionSpec* spec = FindLong(name);
-                if (spec == nullptr) throw UsageError("unknown option " + Quoted("--" + name));
-                if (!spec->takesValue) {
+                const OptionSpec* row = FindLong(name);
+                if (row == nullptr) throw UsageError("unknown option " + Quoted("--" + name));
+                if (!row->takesValue) {
                     if (equals != std::string::npos) {
                         throw UsageError("option " + Quoted("--" + name) + " takes no value");
                     }
-                    ApplyOption(state, *spec, "");
+                    ApplyOption(state, *row, "");
                 } else if (equals != std::string::npos) {
-                    ApplyOption(state, *spec, text.substr(equals + 1));
+                    ApplyOption(state, *row, text.substr(equals + 1));
                 } else {
-                    ApplyOption(state, *spec, takeNextWord(text));
+                    ApplyOption(state, *row, takeNextWord(text));
                 }
                 continue;
             }
@@ -335,14 +407,14 @@ CommandLine ParseWords(const std::vector<Word>& words, bool inOptionFile) {
             // takes the rest of the word (-obuild/ship) or the next word.
             for (std::size_t i = 1; i < text.size(); ++i) {
                 const std::string spelled = std::string("-") + text[i];
-                const OptionSpec* spec = FindShort(text[i]);
-                if (spec == nullptr) throw UsageError("unknown option " + Quoted(spelled));
-                if (!spec->takesValue) {
-                    ApplyOption(state, *spec, "");
+                const OptionSpec* row = FindShort(text[i]);
+                if (row == nullptr) throw UsageError("unknown option " + Quoted(spelled));
+                if (!row->takesValue) {
+                    ApplyOption(state, *row, "");
                     if (state.result.request != CommandLine::Request::Convert) break;
                     continue;
                 }
-                ApplyOption(state, *spec,
+                ApplyOption(state, *row,
                             i + 1 < text.size() ? text.substr(i + 1) : takeNextWord(spelled));
                 break;
             }
@@ -360,11 +432,24 @@ std::string Plural(std::size_t count) {
 
 }  // namespace
 
+ImageSettings StartingSettings(bool shared) {
+    ImageSettings settings;
+    if (shared) {
+        settings.shared = true;
+        settings.conversion.layout = Layout::Tiles;
+        settings.conversion.map = MapKind::Regular;
+    }
+    return settings;
+}
+
 void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
     ConversionOptions& conversion = settings.conversion;
     if (values.format) settings.format = *values.format;
     if (values.bitsPerPixel) conversion.bitsPerPixel = *values.bitsPerPixel;
-    if (values.layout) conversion.layout = *values.layout;
+    if (values.layout) {
+        conversion.layout = *values.layout;
+        settings.layoutGiven = true;
+    }
     if (values.layout == Layout::Sprite && values.sprite) {
         conversion.spriteWidth = values.sprite->width;
         conversion.spriteHeight = values.sprite->height;
@@ -375,12 +460,66 @@ void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
         conversion.writePalette = *values.palette != PaletteOutput::NoPalette;
         conversion.paletteOnly = *values.palette == PaletteOutput::PaletteOnly;
     }
+    if (values.map) {
+        conversion.map = *values.map;
+        if (!settings.layoutGiven) conversion.layout = Layout::Tiles;
+    }
+    if (values.mapLayout) conversion.mapLayout = *values.mapLayout;
+    if (values.compression) conversion.compression = *values.compression;
+    if (values.noTileReduce) conversion.reduceTiles = false;
+    if (values.noFlipReduce) conversion.reduceFlips = false;
+    if (values.blankTile) conversion.blankTile = true;
     settings.verbose = settings.verbose || values.verbose;
     settings.quiet = settings.quiet || values.quiet;
 }
 
+namespace {
+
+std::optional<std::string> MapProblem(const ImageSettings& settings) {
+    const ConversionOptions& conversion = settings.conversion;
+    if (conversion.map == MapKind::None) {
+        if (conversion.blankTile) return "--blank-tile needs a map (--map or --affine-map)";
+        if (conversion.mapLayout == MapLayout::Screenblocks) {
+            return "--map-layout screenblocks needs a map (--map or --affine-map)";
+        }
+        return std::nullopt;
+    }
+    const bool affine = conversion.map == MapKind::Affine;
+    const std::string option = affine ? "--affine-map" : settings.shared ? "--shared" : "--map";
+    const std::string what = affine            ? "an affine map"
+                             : settings.shared ? "a shared tile set"
+                                               : "a map";
+    if (settings.layoutGiven && conversion.layout != Layout::Tiles) {
+        return option + " and " + (conversion.layout == Layout::Bitmap ? "--bitmap" : "--sprite") +
+               " exclude each other: " + what + " needs the tiles layout";
+    }
+    if (affine && conversion.bitsPerPixel != 8) {
+        return "--affine-map needs --bpp 8 (an affine background's tiles have 256 colours), not "
+               "--bpp " +
+               std::to_string(conversion.bitsPerPixel);
+    }
+    if (conversion.bitsPerPixel == 16) {
+        return option + " and --bpp 16 exclude each other: " + what +
+               " is made of tiles of 4 or 8 bpp";
+    }
+    if (conversion.paletteOnly) {
+        return option + " and --palette-only exclude each other: the palette alone writes no map";
+    }
+    if (affine && conversion.mapLayout == MapLayout::Screenblocks) {
+        return std::string(
+            "--affine-map and --map-layout screenblocks exclude each other: an affine map is "
+            "stored flat");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
     const ConversionOptions& conversion = settings.conversion;
+    // The map's rules first: a map brings the tiles layout, so the depth's
+    // rule below would name a --tiles that was never given.
+    if (auto problem = MapProblem(settings)) return problem;
     if (conversion.bitsPerPixel == 16 && conversion.layout != Layout::Bitmap) {
         return std::string("--bpp 16 (direct colour) needs the bitmap layout, not ") +
                (conversion.layout == Layout::Tiles ? "--tiles" : "--sprite");
@@ -389,6 +528,128 @@ std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
         return std::string(
             "--palette-only and --bpp 16 exclude each other: direct colour has no "
             "palette");
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+template <typename Value, std::size_t N>
+std::string NameOf(const std::array<std::pair<std::string_view, Value>, N>& names, Value value) {
+    for (const auto& [name, known] : names) {
+        if (known == value) return std::string(name);
+    }
+    return "?";
+}
+
+// One option that decides a shared set's format, as the words that give
+// the image's setting; nothing when the setting is the default and no word
+// gives it.
+struct SharedSetting {
+    std::optional<std::string> (*words)(const ImageSettings&);
+};
+
+std::optional<std::string> FormatWords(const ImageSettings& s) {
+    return std::string("--format ") + (s.format == OutputFormat::C     ? "c"
+                                       : s.format == OutputFormat::Asm ? "asm"
+                                                                       : "bin");
+}
+
+std::optional<std::string> DepthWords(const ImageSettings& s) {
+    return "--bpp " + std::to_string(s.conversion.bitsPerPixel);
+}
+
+std::optional<std::string> LayoutWords(const ImageSettings& s) {
+    const ConversionOptions& c = s.conversion;
+    if (c.layout == Layout::Bitmap) return "--bitmap";
+    if (c.layout == Layout::Tiles) return "--tiles";
+    return "--sprite " + std::to_string(c.spriteWidth) + "x" + std::to_string(c.spriteHeight);
+}
+
+std::optional<std::string> TransparentWords(const ImageSettings& s) {
+    const auto& transparent = s.conversion.transparent;
+    if (!transparent) return std::nullopt;
+    if (const auto* index = std::get_if<std::uint8_t>(&*transparent)) {
+        return "--transparent " + std::to_string(*index);
+    }
+    const Rgba& colour = std::get<Rgba>(*transparent);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex = "#";
+    for (std::uint8_t channel : {colour.red, colour.green, colour.blue}) {
+        hex += kDigits[channel >> 4];
+        hex += kDigits[channel & 15];
+    }
+    return "--transparent '" + hex + "'";
+}
+
+std::optional<std::string> PaletteCountWords(const ImageSettings& s) {
+    if (!s.conversion.paletteCount) return std::nullopt;
+    return "--palette-count " + std::to_string(*s.conversion.paletteCount);
+}
+
+std::optional<std::string> PaletteWords(const ImageSettings& s) {
+    if (s.conversion.paletteOnly) return "--palette-only";
+    if (!s.conversion.writePalette) return "--no-palette";
+    return std::nullopt;
+}
+
+std::optional<std::string> MapWords(const ImageSettings& s) {
+    if (s.conversion.map == MapKind::Regular) return "--map";
+    if (s.conversion.map == MapKind::Affine) return "--affine-map";
+    return std::nullopt;
+}
+
+std::optional<std::string> TileReduceWords(const ImageSettings& s) {
+    if (s.conversion.reduceTiles) return std::nullopt;
+    return "--no-tile-reduce";
+}
+
+std::optional<std::string> FlipReduceWords(const ImageSettings& s) {
+    if (s.conversion.reduceFlips) return std::nullopt;
+    return "--no-flip-reduce";
+}
+
+std::optional<std::string> BlankTileWords(const ImageSettings& s) {
+    if (!s.conversion.blankTile) return std::nullopt;
+    return "--blank-tile";
+}
+
+std::optional<std::string> MapLayoutWords(const ImageSettings& s) {
+    return "--map-layout " + NameOf(kMapLayouts, s.conversion.mapLayout);
+}
+
+std::optional<std::string> CompressWords(const ImageSettings& s) {
+    return "--compress " + NameOf(kCompressions, s.conversion.compression);
+}
+
+// Everything in ConversionOptions but the symbol, and the output format.
+constexpr std::array<SharedSetting, 12> kSharedSettings{{
+    {FormatWords},
+    {DepthWords},
+    {LayoutWords},
+    {TransparentWords},
+    {PaletteCountWords},
+    {PaletteWords},
+    {MapWords},
+    {TileReduceWords},
+    {FlipReduceWords},
+    {BlankTileWords},
+    {MapLayoutWords},
+    {CompressWords},
+}};
+
+}  // namespace
+
+std::optional<std::string> SharedSetDifference(const ImageSettings& image,
+                                               const ImageSettings& first,
+                                               const std::string& firstPath) {
+    for (const SharedSetting& setting : kSharedSettings) {
+        const std::optional<std::string> here = setting.words(image);
+        const std::optional<std::string> there = setting.words(first);
+        if (here == there) continue;
+        if (here && there) return *here + " here, " + *there + " for " + firstPath;
+        if (here) return *here + " here, not for " + firstPath;
+        return *there + " for " + firstPath + ", not here";
     }
     return std::nullopt;
 }
@@ -402,6 +663,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
     const std::size_t images = line.images.size();
     if (images == 0) throw UsageError("no IMAGE given");
+    if (line.shared && line.outputBase) {
+        throw UsageError(
+            "--output and --shared exclude each other: a shared tile set's outputs are named "
+            "after NAME, in --output-dir");
+    }
+    if (line.shared && line.symbol) {
+        throw UsageError(
+            "--name and --shared exclude each other: the set's symbols come from NAME, each "
+            "map's from its image's file name");
+    }
     if (line.outputBase && images != 1) {
         throw UsageError("--output names the outputs of one IMAGE, but " + Plural(images) +
                          " given");
@@ -413,7 +684,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         throw UsageError(
             "--output and --output-dir exclude each other: --output gives the whole path");
     }
-    ImageSettings settings;
+    ImageSettings settings = StartingSettings(line.shared.has_value());
     ApplyOptions(line.imageOptions, settings);
     if (auto problem = CombinationProblem(settings)) throw UsageError(*problem);
     return line;
@@ -467,15 +738,16 @@ ImageOptionValues ParseOptionFile(std::string_view text) {
 
 std::vector<std::string> AllLongOptionNames() {
     std::vector<std::string> names;
-    for (const OptionSpec& spec : kOptions) names.emplace_back(spec.longName);
+    for (const OptionSpec& row : kOptions) names.emplace_back(row.longName);
     return names;
 }
 
 std::string HelpText() {
     return R"(Usage: lumi [OPTION]... IMAGE...
 Converts PNG, BMP and PCX images into Game Boy Advance data: bitmaps, 8x8 tiles
-or sprite frames at 4, 8 or 16 bits per pixel, and their 15-bit palette, as C
-(.h + .c), assembler (.h + .s) or raw blocks (.h + .img.bin, .pal.bin).
+or sprite frames at 4, 8 or 16 bits per pixel, background maps, and their
+15-bit palette, as C (.h + .c), assembler (.h + .s) or raw blocks (.h +
+.img.bin, .map.bin, .pal.bin).
 
 Outputs:
   -o, --output BASE       the outputs' path without extension (one IMAGE only;
@@ -484,6 +756,11 @@ Outputs:
   -n, --name SYMBOL       the symbol base, a C identifier (one IMAGE only;
                           default: the file name without extension)
   -f, --format FORMAT     c (default), asm or bin
+      --shared NAME       one tile set and palette for all IMAGEs (NAMETiles,
+                          NAMEPal) and a map for each (<symbol>Map), written
+                          as NAME.h + NAME.c or .s (bin: NAME.img.bin,
+                          NAME.pal.bin and <symbol>.map.bin) in --output-dir;
+                          tiles layout with a regular map unless --affine-map
       --depfile FILE      also write a Make dependency file, for Make and Ninja
 Data:
       --bpp N             bits per pixel: 4, 8 (default) or 16 (direct colour,
@@ -497,8 +774,21 @@ Data:
       --palette-count N   how many palette entries to write (1 to 256)
       --no-palette        write no palette
       --palette-only      write the palette alone
+      --compress METHOD   none (default), lz77, rle, huff or auto (the
+                          smallest): BIOS-compressed image data and map
+Maps (tiles layout, implied by a map):
+      --map               a regular background map: tile index, flips and
+                          palette bank in 16 bits per entry
+      --affine-map        an affine background map: 8-bit tile indices,
+                          8 bpp, a square of 16 to 128 tiles
+      --no-tile-reduce    keep every tile, repeats included
+      --no-flip-reduce    do not store mirrored tiles as flips of another
+      --blank-tile        tile 0 is all zero and serves blank positions
+      --map-layout L      flat (default: row by row) or screenblocks (32x32
+                          blocks, as a regular background reads them)
 Messages:
-  -v, --verbose           print a line for each output written
+  -v, --verbose           print a line for each output written, and the number
+                          of palette banks at 4 bpp
   -q, --quiet             print no warnings
       --help              print this text and exit
       --version           print the version and exit
@@ -506,7 +796,9 @@ Messages:
 Option files: the options in art/ship.lumi apply to art/ship.png before the
 command line's. Words are separated by blanks, "double quotes" keep blanks in a
 value, and # at the start of a word comments out the rest of the line. There,
---output, --name, --output-dir, --depfile, --help and --version are refused.
+--output, --name, --output-dir, --shared, --depfile, --help and --version are
+refused. The images of a shared set must agree on the options that decide its
+format (all but --verbose and --quiet).
 
 Exit status: 0 when every image converted, 1 when any failed, 2 for a usage
 error. The manual: man lumi

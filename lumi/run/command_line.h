@@ -32,6 +32,13 @@ struct ImageOptionValues {
     std::optional<TransparentChoice> transparent;
     std::optional<int> paletteCount;
     std::optional<PaletteOutput> palette;
+    std::optional<MapKind> map;
+    std::optional<MapLayout> mapLayout;
+    std::optional<Compression> compression;
+    // Switches with no opposite: once given in any source they stay on.
+    bool noTileReduce = false;
+    bool noFlipReduce = false;
+    bool blankTile = false;
     bool verbose = false;
     bool quiet = false;
 };
@@ -42,7 +49,17 @@ struct ImageSettings {
     OutputFormat format = OutputFormat::C;
     bool verbose = false;
     bool quiet = false;
+    // Whether some source chose the layout. A map needs tiles, so without a
+    // choice a map brings the tiles layout; a chosen bitmap or sprite layout
+    // and a map contradict each other.
+    bool layoutGiven = false;
+    // The image belongs to a shared tile set (--shared), which has a map.
+    bool shared = false;
 };
+
+// Where an image's settings start before any option applies: the defaults,
+// or for an image of a shared tile set the tiles layout with a regular map.
+ImageSettings StartingSettings(bool shared);
 
 // Lays `values` over `settings`: what `values` sets replaces what was there.
 void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings);
@@ -52,6 +69,15 @@ void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings);
 // image's settings once its option file is applied.
 std::optional<std::string> CombinationProblem(const ImageSettings& settings);
 
+// The images of a shared tile set make one set of outputs from one set of
+// options: the first option that decides the set's format (depth, layout,
+// palette, map, reduction, compression, output format ...) and differs
+// between `image` and `first`, described as "--bpp 4 here, --bpp 8 for
+// FIRSTPATH", or nothing when they agree. Messages and warnings may differ.
+std::optional<std::string> SharedSetDifference(const ImageSettings& image,
+                                               const ImageSettings& first,
+                                               const std::string& firstPath);
+
 struct CommandLine {
     enum class Request { Convert, Help, Version };
     Request request = Request::Convert;
@@ -59,6 +85,7 @@ struct CommandLine {
     std::optional<std::string> outputDirectory;  // -d
     std::optional<std::string> symbol;           // -n
     std::optional<std::string> depfile;
+    std::optional<std::string> shared;  // --shared NAME
     ImageOptionValues imageOptions;
     std::vector<std::string> images;
 };

@@ -1,13 +1,14 @@
 #include "lumi/run/disk_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 #include "lumi/run/native_path.h"
+#include "platform/output_replacement.h"
 
 namespace lumi::run {
 
@@ -36,6 +37,11 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) throw FileError(path, Reason("cannot open", errno));
     std::vector<std::uint8_t> bytes;
+    // Room for the whole file at once: growing by doubling would touch up to
+    // twice its size in fresh memory.
+    std::error_code sizeError;
+    const auto size = fs::file_size(path, sizeError);
+    if (!sizeError) bytes.reserve(static_cast<std::size_t>(size));
     char buffer[1 << 16];
     while (in) {
         in.read(buffer, sizeof buffer);
@@ -45,37 +51,58 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     return bytes;
 }
 
-std::string RandomSuffix() {
-    static std::mt19937_64 random{std::random_device{}()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(8, ' ');
-    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
-    return suffix;
+// Every output is replaced through a new file or refused (see DiskOutputStore);
+// an unchanged one keeps its time stamp, also when it became unchanged only
+// after the run compared it.
+constexpr os::ReplacementOptions kReplacement{
+    .unrenamable = os::UnrenamableOutput::RefuseBeforeWriting,
+    .keepWhenUnchanged = true,
+    .writeInPlaceWithoutNewFile = false,
+};
+
+// What a step of the replacement failed at, in the words of lumi's messages,
+// with the system's cause.
+std::string ReplacementFailure(const os::Failure& failure) {
+    const char* step = "";
+    switch (failure.step) {
+        case os::FileStep::Open:
+            step = "cannot replace";
+            break;
+        case os::FileStep::CreateNew:
+            step = "cannot create the new file beside it";
+            break;
+        case os::FileStep::Write:
+            step = "cannot write";
+            break;
+        case os::FileStep::Sync:
+            step = "cannot write it to disk";
+            break;
+        case os::FileStep::Close:
+            step = "cannot close";
+            break;
+        case os::FileStep::Rename:
+            step = "cannot put the new file in its place";
+            break;
+        case os::FileStep::SyncDirectory:
+            step = "replaced, but cannot write its directory to disk";
+            break;
+    }
+    return std::string(step) + ": " + os::SystemMessage(failure.code);
 }
 
-class PendingFile : public PendingOutput {
+class Replacement : public PendingOutput {
   public:
-    PendingFile(std::string temporary, std::string path)
-        : temporary_(std::move(temporary)), path_(std::move(path)) {}
-    ~PendingFile() override {
-        if (!committed_) {
-            std::error_code ignored;
-            fs::remove(NativePath(temporary_), ignored);
-        }
-    }
+    Replacement(std::string path, std::unique_ptr<os::OutputReplacement> replacement)
+        : path_(std::move(path)), replacement_(std::move(replacement)) {}
+    // Destroyed uncommitted, the replacement removes its new file.
     void Commit() override {
-        std::error_code error;
-        // std::filesystem::rename replaces an existing file on Windows too
-        // (MoveFileExW with MOVEFILE_REPLACE_EXISTING in the MinGW runtime).
-        fs::rename(NativePath(temporary_), NativePath(path_), error);
-        if (error) throw FileError(path_, Reason("cannot replace", error));
-        committed_ = true;
+        if (!replacement_->Commit())
+            throw FileError(path_, ReplacementFailure(replacement_->failure()));
     }
 
   private:
-    std::string temporary_;
     std::string path_;
-    bool committed_ = false;
+    std::unique_ptr<os::OutputReplacement> replacement_;
 };
 
 }  // namespace
@@ -92,10 +119,11 @@ std::optional<std::vector<std::uint8_t>> DiskInputFiles::ReadIfPresent(const std
     return ReadWhole(path);
 }
 
-bool ProvisionalOutputStore::HoldsExactly(const std::string& path,
-                                          std::span<const std::uint8_t> bytes) {
-    std::error_code error;
-    if (EntryAt(path, error) != EntryType::Other || error) return false;
+bool DiskOutputStore::HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // Only a file on disk has content to compare: reading a terminal would
+    // wait for input, and a descriptor's file (/dev/stdout >> all.d) takes
+    // the bytes in addition to what it holds.
+    if (!IsComparableFile(path)) return false;
     std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) return false;
     char buffer[1 << 16];
@@ -114,22 +142,19 @@ bool ProvisionalOutputStore::HoldsExactly(const std::string& path,
     return at == bytes.size() && in.peek() == std::ifstream::traits_type::eof();
 }
 
-std::unique_ptr<PendingOutput> ProvisionalOutputStore::Prepare(
-    const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::string temporary = path + ".tmp-" + RandomSuffix();
-    errno = 0;
-    std::ofstream out(NativePath(temporary), std::ios::binary | std::ios::trunc);
-    if (!out) throw FileError(path, Reason("cannot write", errno));
-    // From here on the temporary file is removed again unless committed.
-    auto pending = std::make_unique<PendingFile>(temporary, path);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw FileError(path, Reason("cannot write", errno));
-    return pending;
+std::unique_ptr<PendingOutput> DiskOutputStore::Prepare(const std::string& path,
+                                                        std::span<const std::uint8_t> bytes) {
+    // Opening refuses what cannot be replaced (a directory, a read-only file,
+    // a looping link) before anything is made, so the image's other outputs
+    // are still as they were.
+    auto replacement = std::make_unique<os::OutputReplacement>(kReplacement);
+    if (!replacement->Open(path) ||
+        !replacement->Write(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+        throw FileError(path, ReplacementFailure(replacement->failure()));
+    return std::make_unique<Replacement>(path, std::move(replacement));
 }
 
-void ProvisionalOutputStore::CreateDirectories(const std::string& directory) {
+void DiskOutputStore::CreateDirectories(const std::string& directory) {
     // Made step by step from the deepest existing folder on, rather than by
     // std::filesystem::create_directories, which asks the C runtime's stat
     // about every part and so fails on Windows' long-form names.

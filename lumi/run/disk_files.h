@@ -1,8 +1,8 @@
-// Files on disk for the run: reading inputs, and a provisional output store
-// that replaces a file by writing a temporary file beside it and renaming it
-// over the old one. The provisional store neither syncs to disk nor removes
-// its temporary file when a signal ends the program; the shared platform
-// library's replacement takes its place for that.
+// Files on disk for the run: reading inputs, and replacing outputs through the
+// platform library's replacement. Each output's new content goes into a new
+// file beside it, removed again by an ending signal; committing makes it
+// durable and renames it over the output, so an output holds its old content
+// or its complete new content, never a part.
 #pragma once
 
 #include "lumi/run/run_steps.h"
@@ -15,7 +15,17 @@ class DiskInputFiles : public InputFiles {
     std::optional<std::vector<std::uint8_t>> ReadIfPresent(const std::string& path) override;
 };
 
-class ProvisionalOutputStore : public OutputStore {
+// Outputs are refused, never written in place: where no new file can be made
+// beside an output (a directory without write permission, a read-only medium)
+// and where the output may not be renamed over (another user's file in a
+// sticky directory such as /tmp). Writing in place would empty the old file
+// before the new content is complete, so an interrupted run, a full disk or
+// the failure of another output of the same image would leave a part of it;
+// refused when it is opened, the image fails with all its outputs as they
+// were, and a second run after the cause is fixed makes them again. A device
+// or an open descriptor named by path (--depfile /dev/stdout) has no old
+// content to keep: it takes its bytes directly, when they are prepared.
+class DiskOutputStore : public OutputStore {
   public:
     bool HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) override;
     std::unique_ptr<PendingOutput> Prepare(const std::string& path,

@@ -2,15 +2,20 @@
 // file connects it to the readers, the conversion, the writers and the disk.
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumi/gba/convert_image.h"
+#include "lumi/gba/tile_set.h"
 #include "lumi/readers/image_readers.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
+#include "lumi/run/native_path.h"
 #include "lumi/run/program_arguments.h"
 #include "lumi/writers/dependency_file.h"
 #include "lumi/writers/output_files.h"
+#include "platform/ending_signals.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -29,6 +34,11 @@ lumi::run::ConversionSteps BuiltInSteps() {
                        lumi::Warnings& warnings) {
         return lumi::ConvertImage(image, options, warnings);
     };
+    steps.convertShared = [](const std::string& name, const std::vector<lumi::SharedImage>& images,
+                             const lumi::ConversionOptions& options,
+                             std::vector<lumi::Warnings>& warnings) {
+        return lumi::ConvertSharedTileSet(name, images, options, warnings);
+    };
     steps.write = [](const lumi::ConvertedAsset& asset, const std::string& base,
                      lumi::run::OutputFormat format) {
         // The files are named after the base's last part and written beside it.
@@ -42,9 +52,7 @@ lumi::run::ConversionSteps BuiltInSteps() {
         std::vector<lumi::run::OutputFile> files;
         for (lumi::OutputFile& file :
              lumi::FormatOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
-            files.push_back(
-                {directory + file.name,
-                 std::vector<std::uint8_t>(file.contents.begin(), file.contents.end())});
+            files.push_back({directory + file.name, std::move(file.contents)});
         return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {
@@ -59,9 +67,14 @@ lumi::run::ConversionSteps BuiltInSteps() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened: a closed standard stream would otherwise
+    // become an output's descriptor, and a signal could leave a new file.
+    os::EnsureStandardStreamsOpen();
+    os::PrepareForEndingSignals();
+    lumi::run::TakeNamesInUtf8();
     const std::vector<std::string> args = lumi::run::ProgramArguments(argc, argv);
     const lumi::run::ConversionSteps steps = BuiltInSteps();
     lumi::run::DiskInputFiles inputs;
-    lumi::run::ProvisionalOutputStore outputs;
+    lumi::run::DiskOutputStore outputs;
     return lumi::run::RunLumi(args, {steps, inputs, outputs, std::cout, std::cerr});
 }

@@ -36,6 +36,10 @@ std::string TextOf(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 // Every output's new content is written beside it before the first is
 // put in place, so a failure to write any of them leaves all old outputs
 // as they were. Outputs that already hold their content stay untouched.
@@ -43,9 +47,9 @@ void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunSer
     std::vector<bool> unchanged;
     std::vector<std::unique_ptr<PendingOutput>> pending;
     for (const OutputFile& output : outputs) {
-        unchanged.push_back(services.outputs.HoldsExactly(output.path, output.bytes));
+        unchanged.push_back(services.outputs.HoldsExactly(output.path, BytesOf(output.bytes)));
         if (!unchanged.back()) {
-            pending.push_back(services.outputs.Prepare(output.path, output.bytes));
+            pending.push_back(services.outputs.Prepare(output.path, BytesOf(output.bytes)));
         }
     }
     for (const auto& output : pending) output->Commit();
@@ -58,6 +62,51 @@ void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunSer
         }
     }
     services.out.flush();
+}
+
+// The option file's options, then the command line's; the option file
+// joins the rule's inputs when there is one. Throws ImageFailure.
+ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunServices services,
+                          DepfileRule& rule) {
+    ImageSettings settings = StartingSettings(line.shared.has_value());
+    const std::string optionFile = OptionFilePathFor(plan.image);
+    std::optional<std::vector<std::uint8_t>> text;
+    if (optionFile != plan.image) text = services.inputs.ReadIfPresent(optionFile);
+    if (text) {
+        rule.inputs.push_back(optionFile);
+        try {
+            ApplyOptions(ParseOptionFile(TextOf(*text)), settings);
+        } catch (const UsageError& error) {
+            throw ImageFailure{optionFile + ":" + std::to_string(error.line().value_or(1)),
+                               error.what()};
+        }
+    }
+    ApplyOptions(line.imageOptions, settings);
+    settings.conversion.symbol = plan.symbol;
+    // The command line's options alone passed this check, so a problem
+    // here comes from combining them with the option file's.
+    if (auto problem = CombinationProblem(settings)) {
+        throw ImageFailure{plan.image, *problem + " (with the options in " + optionFile + ")"};
+    }
+    return settings;
+}
+
+// With --verbose at 4 bpp: how many palette banks the data draws from, as
+// that decides how much of the palette memory it takes.
+void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settings,
+                        const std::string& where, RunServices services) {
+    if (!settings.verbose || settings.conversion.bitsPerPixel != 4 || asset.paletteBanks <= 0) {
+        return;
+    }
+    services.out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
+                 << (asset.paletteBanks == 1 ? "" : "s") << '\n';
+}
+
+void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services) {
+    for (const Warning& warning : warnings) {
+        services.err << kProgram << Where(image, warning.pixel) << ": warning: " << warning.message
+                     << '\n';
+    }
 }
 
 class ImageRun {
@@ -84,12 +133,7 @@ class ImageRun {
         } catch (const std::exception& error) {
             failure = ImageFailure{plan_.image, error.what()};
         }
-        if (!quiet_) {
-            for (const Warning& warning : warnings) {
-                services_.err << kProgram << Where(plan_.image, warning.pixel)
-                              << ": warning: " << warning.message << '\n';
-            }
-        }
+        if (!quiet_) ReportWarnings(plan_.image, warnings, services_);
         if (failure) {
             services_.err << kProgram << failure->where << ": " << failure->message << '\n';
         }
@@ -101,42 +145,21 @@ class ImageRun {
     DepfileRule ConvertAndReplace(Warnings& warnings) {
         DepfileRule rule;
         rule.inputs.push_back(plan_.image);
-        const ImageSettings settings = Settings(rule);
-        const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
-        const Image image = services_.steps.read(file, warnings);
-        const ConvertedAsset asset = services_.steps.convert(image, settings.conversion, warnings);
+        const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
+        quiet_ = settings.quiet;
+        // The file and the decoded picture are dropped before the outputs'
+        // text is made, so a big picture's copies are not all held at once.
+        const ConvertedAsset asset = [&] {
+            const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
+            const Image image = services_.steps.read(file, warnings);
+            return services_.steps.convert(image, settings.conversion, warnings);
+        }();
+        ReportPaletteBanks(asset, settings, plan_.image, services_);
         const std::vector<OutputFile> outputs =
             services_.steps.write(asset, plan_.base, settings.format);
         ReplaceOutputs(outputs, settings.verbose, services_);
         for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
         return rule;
-    }
-
-    // The option file's options, then the command line's; the option file
-    // joins the rule's inputs when there is one.
-    ImageSettings Settings(DepfileRule& rule) {
-        ImageSettings settings;
-        const std::string optionFile = OptionFilePathFor(plan_.image);
-        std::optional<std::vector<std::uint8_t>> text;
-        if (optionFile != plan_.image) text = services_.inputs.ReadIfPresent(optionFile);
-        if (text) {
-            rule.inputs.push_back(optionFile);
-            try {
-                ApplyOptions(ParseOptionFile(TextOf(*text)), settings);
-            } catch (const UsageError& error) {
-                throw ImageFailure{optionFile + ":" + std::to_string(error.line().value_or(1)),
-                                   error.what()};
-            }
-        }
-        ApplyOptions(line_.imageOptions, settings);
-        settings.conversion.symbol = plan_.symbol;
-        quiet_ = settings.quiet;
-        // The command line's options alone passed this check, so a problem
-        // here comes from combining them with the option file's.
-        if (auto problem = CombinationProblem(settings)) {
-            throw ImageFailure{plan_.image, *problem + " (with the options in " + optionFile + ")"};
-        }
-        return settings;
     }
 
     const CommandLine& line_;
@@ -145,10 +168,150 @@ class ImageRun {
     bool quiet_;
 };
 
+// All images of --shared NAME into one set of outputs at `base`. Each image
+// keeps its option file, but the set has one format, so the options that
+// decide it must agree. Any failure fails the whole set and leaves its old
+// outputs; one caused by an image names that image.
+class SharedRun {
+  public:
+    SharedRun(const CommandLine& line, const std::vector<ImagePlan>& plans, RunServices services)
+        : line_(line),
+          plans_(plans),
+          services_(services),
+          warnings_(plans.size()),
+          quiet_(plans.size(), line.imageOptions.quiet) {}
+
+    std::optional<DepfileRule> Convert() {
+        std::optional<ImageFailure> failure;
+        std::optional<DepfileRule> rule;
+        try {
+            rule = ConvertAndReplace();
+        } catch (const ImageFailure& caught) {
+            failure = caught;
+        } catch (const SharedImageError& error) {
+            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
+            failure = ImageFailure{Where(plans_[image].image, error.pixel()), error.what()};
+        } catch (const ConversionError& error) {
+            failure = ImageFailure{Where(Subject(), error.pixel()), error.what()};
+        } catch (const FileError& error) {
+            failure = ImageFailure{error.path(), error.what()};
+        } catch (const std::bad_alloc&) {
+            failure = ImageFailure{Subject(), "not enough memory to convert the shared tile set"};
+        } catch (const std::exception& error) {
+            failure = ImageFailure{Subject(), error.what()};
+        }
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], services_);
+        }
+        if (failure) {
+            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
+        }
+        services_.err.flush();
+        return rule;
+    }
+
+  private:
+    // What a failure not caused by one image's options or pixels concerns:
+    // the image being read, else the set's outputs.
+    std::string Subject() const {
+        return current_ < plans_.size() ? plans_[current_].image : Base();
+    }
+    const std::string& Base() const { return plans_.front().base; }
+
+    DepfileRule ConvertAndReplace() {
+        DepfileRule rule;
+        std::vector<ImageSettings> settings;
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            const ImagePlan& plan = plans_[current_];
+            rule.inputs.push_back(plan.image);
+            settings.push_back(SettingsFor(line_, plan, services_, rule));
+            quiet_[current_] = settings.back().quiet;
+            if (current_ == 0) continue;
+            if (auto difference =
+                    SharedSetDifference(settings.back(), settings.front(), plans_.front().image)) {
+                throw ImageFailure{plan.image, *difference +
+                                                   ": the images of a shared tile set must "
+                                                   "agree on the options that decide its format"};
+            }
+        }
+
+        std::vector<Image> images;
+        images.reserve(plans_.size());
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            const std::vector<std::uint8_t> file = services_.inputs.Read(plans_[current_].image);
+            images.push_back(services_.steps.read(file, warnings_[current_]));
+        }
+        current_ = plans_.size();
+
+        std::vector<SharedImage> shared;
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            shared.push_back({plans_[k].symbol, &images[k]});
+        }
+        // The conversion starts each image's list afresh; the readers'
+        // warnings come first.
+        std::vector<Warnings> conversionWarnings;
+        ConvertedAsset asset;
+        try {
+            asset = services_.steps.convertShared(*line_.shared, shared,
+                                                  settings.front().conversion, conversionWarnings);
+        } catch (...) {
+            KeepWarnings(conversionWarnings);
+            throw;
+        }
+        KeepWarnings(conversionWarnings);
+
+        bool verbose = false;
+        for (const ImageSettings& image : settings) verbose = verbose || image.verbose;
+        ImageSettings reported = settings.front();
+        reported.verbose = verbose;
+        ReportPaletteBanks(asset, reported, Base(), services_);
+        const std::vector<OutputFile> outputs =
+            services_.steps.write(asset, Base(), settings.front().format);
+        ReplaceOutputs(outputs, verbose, services_);
+        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
+        return rule;
+    }
+
+    void KeepWarnings(std::vector<Warnings>& conversionWarnings) {
+        for (std::size_t k = 0; k < conversionWarnings.size() && k < warnings_.size(); ++k) {
+            warnings_[k].insert(warnings_[k].end(), conversionWarnings[k].begin(),
+                                conversionWarnings[k].end());
+        }
+    }
+
+    const CommandLine& line_;
+    const std::vector<ImagePlan>& plans_;
+    RunServices services_;
+    std::vector<Warnings> warnings_;
+    std::vector<bool> quiet_;
+    std::size_t current_ = 0;
+};
+
+// The images of a shared set write one set of outputs, NAME.* in the output
+// directory; each image's map and defines are named after its symbol, so two
+// images of one symbol are a usage error, as their names would clash.
+std::vector<ImagePlan> PlanSharedImages(const CommandLine& line) {
+    const std::string base = DefaultOutputBase(*line.shared, line.outputDirectory.value_or(""));
+    std::vector<ImagePlan> plans;
+    std::map<std::string, std::string> imageBySymbol;
+    for (const std::string& image : line.images) {
+        ImagePlan plan{image, base, SymbolFromFileName(image)};
+        const auto [known, added] = imageBySymbol.emplace(plan.symbol, image);
+        if (!added) {
+            throw UsageError(known->second + " and " + image + " would both be named " +
+                             plan.symbol + " in the shared tile set " + *line.shared +
+                             "; rename one");
+        }
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
 // The outputs' base and the symbol of each image; two images that would
 // write the same outputs are a usage error, as the second would silently
 // replace the first's.
 std::vector<ImagePlan> PlanImages(const CommandLine& line) {
+    if (line.shared) return PlanSharedImages(line);
     std::vector<ImagePlan> plans;
     std::map<std::string, std::string> imageByBase;
     for (const std::string& image : line.images) {
@@ -199,10 +362,16 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
 
     std::vector<DepfileRule> rules;
     bool allConverted = true;
-    for (const ImagePlan& plan : plans) {
-        std::optional<DepfileRule> rule = ImageRun(line, plan, services).Convert();
-        allConverted = allConverted && rule.has_value();
+    if (line.shared) {
+        std::optional<DepfileRule> rule = SharedRun(line, plans, services).Convert();
+        allConverted = rule.has_value();
         if (rule) rules.push_back(std::move(*rule));
+    } else {
+        for (const ImagePlan& plan : plans) {
+            std::optional<DepfileRule> rule = ImageRun(line, plan, services).Convert();
+            allConverted = allConverted && rule.has_value();
+            if (rule) rules.push_back(std::move(*rule));
+        }
     }
 
     // A failed run leaves the old dependency file, as it leaves the failed
@@ -210,8 +379,7 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
     if (line.depfile && allConverted) {
         try {
             const std::string text = services.steps.writeDepfile(rules);
-            ReplaceOutputs({{*line.depfile, {text.begin(), text.end()}}}, line.imageOptions.verbose,
-                           services);
+            ReplaceOutputs({{*line.depfile, text}}, line.imageOptions.verbose, services);
         } catch (const FileError& error) {
             services.err << kProgram << error.path() << ": " << error.what() << '\n' << std::flush;
             return kFailed;

@@ -1,6 +1,7 @@
 // The lumi program's run: the command line, then for each image its option
 // file, reading, conversion, writing and the replacement of its outputs, and
-// the exit status. I/O goes through the interfaces in run_steps.h.
+// the exit status; with --shared one tile set over all the images, which
+// converts or fails as a whole. I/O goes through the interfaces in run_steps.h.
 #pragma once
 
 #include <ostream>

@@ -1,8 +1,8 @@
 // Names as the system's file calls take them. The run keeps every name as it
 // arrived, in UTF-8 on Windows too (lumi takes its command line there in
 // UTF-16 and converts it), so that its messages, symbols and dependency files
-// are the same bytes on every platform; the system's form is made here, at the
-// last step before a file call.
+// are the same bytes on every platform; the system's form is made here and in
+// the platform library, at the last step before a file call.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,12 @@
 #include <system_error>
 
 namespace lumi::run {
+
+// Makes UTF-8 the encoding of every name the process hands to the platform
+// library (its output replacement and ending-signal registry), as it is of
+// the names here. Called once at the start, before any file is named; on
+// POSIX names are bytes and there is nothing to do.
+void TakeNamesInUtf8();
 
 // On Windows: the UTF-16 name, in the long form "\\?\C:\..." when its full
 // path is too long for the ordinary calls, so there is no length limit, as on
@@ -21,5 +27,10 @@ enum class EntryType { Missing, Directory, Other };
 // What the name refers to (through symbolic links); `error` is set when that
 // cannot be told.
 EntryType EntryAt(const std::string& name, std::error_code& error);
+
+// Whether the name reaches a file on disk, whose content can be read back and
+// compared: not a directory, a device, a pipe or an open descriptor named by
+// path (/dev/stdout), whose file is not the output's own.
+bool IsComparableFile(const std::string& name);
 
 }  // namespace lumi::run

@@ -1,8 +1,14 @@
 #include "lumi/run/native_path.h"
 
+#include <sys/stat.h>
+
+#include "platform/links.h"
+
 namespace lumi::run {
 
 namespace fs = std::filesystem;
+
+void TakeNamesInUtf8() {}
 
 fs::path NativePath(const std::string& name) {
     return fs::path(name);
@@ -15,6 +21,12 @@ EntryType EntryAt(const std::string& name, std::error_code& error) {
         return EntryType::Missing;
     }
     return fs::is_directory(status) ? EntryType::Directory : EntryType::Other;
+}
+
+bool IsComparableFile(const std::string& name) {
+    if (os::DescriptorNamedBy(name)) return false;
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace lumi::run

@@ -2,39 +2,22 @@
 
 #include <windows.h>
 
+#include "platform/windows_names.h"
+
 namespace lumi::run {
 
 namespace {
 
-std::wstring WideFromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
-}
-
-// Shorter names stay as typed, with the usual name rules (/ for \, trailing
-// dots and blanks dropped); only a full path of MAX_PATH characters or more
-// goes over in the long form, which takes the name literally.
+// Always from UTF-8, whatever the process's setting: the run's names are.
 std::wstring Win32Name(const std::string& name) {
-    const std::wstring wide = WideFromUtf8(name);
-    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return wide;
-    std::wstring full(needed, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) return wide;
-    full.resize(written);
-    if (full.size() < MAX_PATH || full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0)
-        return wide;
-    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    return os::Win32Name(name, os::NameEncoding::Utf8);
 }
 
 }  // namespace
+
+void TakeNamesInUtf8() {
+    os::UseNameEncoding(os::NameEncoding::Utf8);
+}
 
 std::filesystem::path NativePath(const std::string& name) {
     return std::filesystem::path(Win32Name(name));
@@ -52,6 +35,20 @@ EntryType EntryAt(const std::string& name, std::error_code& error) {
     if (cause == ERROR_FILE_NOT_FOUND || cause == ERROR_PATH_NOT_FOUND) return EntryType::Missing;
     error = std::error_code(static_cast<int>(cause), std::system_category());
     return EntryType::Other;
+}
+
+// NUL, CON and the ports are character devices; a pipe is a pipe.
+bool IsComparableFile(const std::string& name) {
+    HANDLE file = CreateFileW(Win32Name(name).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool onDisk = GetFileType(file) == FILE_TYPE_DISK &&
+                        GetFileInformationByHandle(file, &info) != 0 &&
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(file);
+    return onDisk;
 }
 
 }  // namespace lumi::run

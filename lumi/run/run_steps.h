@@ -17,6 +17,7 @@
 #include "lumi/asset.h"
 #include "lumi/diagnostics.h"
 #include "lumi/gba/conversion_options.h"
+#include "lumi/gba/tile_set.h"
 #include "lumi/image.h"
 
 namespace lumi::run {
@@ -24,10 +25,11 @@ namespace lumi::run {
 // `-f, --format`: which files carry the data.
 enum class OutputFormat { C, Asm, Bin };
 
-// One output file's complete new content.
+// One output file's complete new content, as the writers make it: the text
+// of a C source runs to many megabytes, so it is kept, not copied.
 struct OutputFile {
     std::string path;
-    std::vector<std::uint8_t> bytes;
+    std::string bytes;
 };
 
 // One line of a Make-syntax dependency file: these outputs depend on these inputs.
@@ -41,6 +43,12 @@ struct ConversionSteps {
     std::function<Image(std::span<const std::uint8_t>, Warnings&)> read;
     // Turns the decoded picture into GBA data; throws ConversionError.
     std::function<ConvertedAsset(const Image&, const ConversionOptions&, Warnings&)> convert;
+    // Turns several pictures into one tile set named `name` with a map for
+    // each; `warnings` gets one list per picture. Throws SharedImageError for
+    // a failure caused by one picture, ConversionError for one of the set.
+    std::function<ConvertedAsset(const std::string& name, const std::vector<SharedImage>&,
+                                 const ConversionOptions&, std::vector<Warnings>& warnings)>
+        convertShared;
     // The output files for `base` (the path without extension) in `format`,
     // with their paths: BASE.h and BASE.c, BASE.s or BASE.img.bin ...
     std::function<std::vector<OutputFile>(const ConvertedAsset&, const std::string& base,

@@ -261,13 +261,18 @@ std::vector<OutputFile> FormatOutputs(const ConvertedAsset& asset, OutputFormat 
                                       const OutputNaming& naming) {
     CheckNames(asset, naming);
     const std::string headerName = naming.baseName + ".h";
+    // Built in place: a braced list would copy the sources, which run to
+    // megabytes for a big picture.
+    std::vector<OutputFile> files;
     switch (format) {
         case OutputFormat::C:
-            return {{headerName, Header(asset, naming, true)},
-                    {naming.baseName + ".c", CSource(asset, naming)}};
+            files.push_back({headerName, Header(asset, naming, true)});
+            files.push_back({naming.baseName + ".c", CSource(asset, naming)});
+            return files;
         case OutputFormat::Asm:
-            return {{headerName, Header(asset, naming, true)},
-                    {naming.baseName + ".s", AsmSource(asset)}};
+            files.push_back({headerName, Header(asset, naming, true)});
+            files.push_back({naming.baseName + ".s", AsmSource(asset)});
+            return files;
         case OutputFormat::Bin:
             break;
     }

@@ -210,4 +210,23 @@ TEST(Replacement, AnyKindOfOutputIsReplacedWithItsExactBytes) {
     EXPECT_EQ(dir.Entries().size(), 4u);
 }
 
+// A directory that takes no new file (here: one that does not exist, which
+// the creation finds first) falls back to writing in place only where the
+// program allows it; otherwise the creation's own failure is the answer, and
+// nothing is opened.
+TEST(NoNewFileThere, IsWrittenInPlaceOnlyWhereAllowed) {
+    Scratch dir;
+    const std::string out = dir / "missing/out.h";
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place allowed" : "in place refused");
+        os::OutputReplacement replacement({.writeInPlaceWithoutNewFile = inPlace});
+        EXPECT_FALSE(replacement.Open(out));
+        EXPECT_EQ(replacement.failure().step,
+                  inPlace ? os::FileStep::Open : os::FileStep::CreateNew);
+        EXPECT_TRUE(os::NoNewFileHere(replacement.failure().code)) << replacement.failure().code;
+        EXPECT_EQ(replacement.mode(), os::WriteMode::None);
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -74,6 +74,9 @@ void MakeArt(const std::string& root) {
     const std::string fixtures = LUMI_READER_FIXTURE_DIR;
     WriteFileBytes(root + "/art/ship.png", ReadFileBytes(samples + "/ship.png"));
     WriteFileBytes(root + "/art/ship.lumi", "--tiles  # 8 bpp tiles\n--transparent 3\n");
+    // A second level drawn like the ship, for a shared tile set.
+    WriteFileBytes(root + "/art/level2.png", ReadFileBytes(samples + "/ship.png"));
+    WriteFileBytes(root + "/art/level2.lumi", "--tiles --transparent 3\n");
     WriteFileBytes(root + "/art/hull.pcx", ReadFileBytes(samples + "/ship.pcx"));
     WriteFileBytes(root + "/art/hull.lumi", "--sprite 32x32\n--palette-count 32\n");
     WriteFileBytes(root + "/art/stripes.bmp", StripesBmp());
@@ -197,6 +200,14 @@ TEST(LumiExeSingleImages, AreTheLinuxOnesByteForByte) {
          "--depfile", "one/bg.d"},
         {"--palette-only", "-f", "bin", "-d", "one", "art/hull.pcx"},
         {"-d", "one/\xc3\xa9", "--depfile=one/\xc3\xa9/etoile.d", "art/\xc3\xa9toile.bmp"},
+        // Maps with each compression, and a shared tile set.
+        {"--map", "--map-layout", "screenblocks", "--compress", "lz77", "-d", "maps",
+         "art/ship.png"},
+        {"--map", "--compress", "huff", "-f", "bin", "-d", "maps/bin", "art/ship.png"},
+        {"--map", "--no-flip-reduce", "--compress", "rle", "-f", "asm", "-d", "maps/asm",
+         "art/ship.png"},
+        {"--shared", "level", "--compress", "auto", "-d", "shared", "--depfile", "shared/level.d",
+         "art/ship.png", "art/level2.png"},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args.back());

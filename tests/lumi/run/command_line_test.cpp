@@ -21,12 +21,21 @@ std::string DescribeLine(const CommandLine& line) {
     if (line.outputDirectory) add("output-dir=" + *line.outputDirectory);
     if (line.symbol) add("name=" + *line.symbol);
     if (line.depfile) add("depfile=" + *line.depfile);
+    if (line.shared) add("shared=" + *line.shared);
     const std::string image = Describe(line.imageOptions);
     if (!image.empty()) add(image);
     std::string images;
     for (const std::string& path : line.images) images += "[" + path + "]";
     add("images=" + images);
     return text;
+}
+
+// The image options of these words, without the checks of how they combine
+// (as an option file's are parsed).
+ImageOptionValues ValuesOf(const Args& words) {
+    std::string text;
+    for (const std::string& word : words) text += "\"" + word + "\" ";
+    return ParseOptionFile(text);
 }
 
 struct ParseCase {
@@ -81,6 +90,39 @@ TEST(CommandLine, EachOptionInEachSpelling) {
         {{"--verbose", "s.png"}, "verbose images=[s.png]"},
         {{"-q", "s.png"}, "quiet images=[s.png]"},
         {{"--quiet", "s.png"}, "quiet images=[s.png]"},
+        // A map brings the tiles layout unless one is given.
+        {{"--map", "s.png"}, "tiles map images=[s.png]"},
+        {{"--affine-map", "s.png"}, "tiles affine-map images=[s.png]"},
+        {{"--map", "--map", "s.png"}, "tiles map images=[s.png]"},
+        {{"--tiles", "--map", "s.png"}, "tiles map images=[s.png]"},
+        {{"--map", "--tiles", "s.png"}, "tiles map images=[s.png]"},
+        {{"--map", "--no-tile-reduce", "s.png"}, "tiles map no-tile-reduce images=[s.png]"},
+        {{"--map", "--no-flip-reduce", "s.png"}, "tiles map no-flip-reduce images=[s.png]"},
+        {{"--map", "--blank-tile", "s.png"}, "tiles map blank-tile images=[s.png]"},
+        {{"--map", "--map-layout", "screenblocks", "s.png"},
+         "tiles map screenblocks images=[s.png]"},
+        {{"--map-layout=screenblocks", "--map", "s.png"}, "tiles map screenblocks images=[s.png]"},
+        {{"--map", "--map-layout", "flat", "s.png"}, "tiles map images=[s.png]"},
+        {{"--map-layout", "flat", "s.png"}, "images=[s.png]"},
+        {{"--affine-map", "--bpp", "8", "--map-layout=flat", "s.png"},
+         "tiles affine-map images=[s.png]"},
+        // Reduction switches without a map change nothing and are harmless.
+        {{"--no-tile-reduce", "--no-flip-reduce", "s.png"},
+         "no-tile-reduce no-flip-reduce images=[s.png]"},
+        {{"--compress", "none", "s.png"}, "images=[s.png]"},
+        {{"--compress", "lz77", "s.png"}, "compress=lz77 images=[s.png]"},
+        {{"--compress=rle", "s.png"}, "compress=rle images=[s.png]"},
+        {{"--compress", "huff", "--bpp", "4", "s.png"}, "bpp=4 compress=huff images=[s.png]"},
+        {{"--compress=auto", "--sprite", "8x8", "s.png"},
+         "sprite=8x8 compress=auto images=[s.png]"},
+        {{"--compress=lz77", "--compress", "none", "s.png"}, "images=[s.png]"},
+        // --shared brings the tiles layout and a regular map.
+        {{"--shared", "level", "a.png", "b.png"}, "shared=level images=[a.png][b.png]"},
+        {{"--shared=_lvl2", "a.png"}, "shared=_lvl2 images=[a.png]"},
+        {{"--shared", "lvl", "--affine-map", "-d", "gen", "-f", "bin", "a.png", "b.png"},
+         "output-dir=gen shared=lvl format=bin tiles affine-map images=[a.png][b.png]"},
+        {{"--shared", "lvl", "--tiles", "--bpp", "4", "--compress", "auto", "a.png"},
+         "shared=lvl bpp=4 tiles compress=auto images=[a.png]"},
         // Short flags bundle, and the last of a bundle may take a value.
         {{"-vq", "s.png"}, "verbose quiet images=[s.png]"},
         {{"-vfasm", "s.png"}, "format=asm verbose images=[s.png]"},
@@ -216,6 +258,68 @@ TEST(CommandLine, UsageErrorsAndTheirMessages) {
          "--bpp 16 (direct colour) needs the bitmap layout, not --sprite"},
         {{"--bpp", "16", "--palette-only", "s.png"},
          "--palette-only and --bpp 16 exclude each other: direct colour has no palette"},
+        {{"--map-layout", "blocks", "s.png"},
+         "--map-layout must be flat or screenblocks, not 'blocks'"},
+        {{"--map-layout=", "s.png"}, "--map-layout must be flat or screenblocks, not ''"},
+        {{"--compress", "gzip", "s.png"},
+         "--compress must be none, lz77, rle, huff or auto, not 'gzip'"},
+        {{"--compress=LZ77", "s.png"},
+         "--compress must be none, lz77, rle, huff or auto, not 'LZ77'"},
+        {{"--compress=huffman", "s.png"},
+         "--compress must be none, lz77, rle, huff or auto, not 'huffman'"},
+        {{"--map=1", "s.png"}, "option '--map' takes no value"},
+        {{"s.png", "--shared"}, "option '--shared' needs a value"},
+        {{"--shared", "my-level", "s.png"},
+         "--shared 'my-level' is not a C identifier (letters, digits and '_', not starting with "
+         "a digit)"},
+        {{"--shared=", "s.png"},
+         "--shared '' is not a C identifier (letters, digits and '_', not starting with a "
+         "digit)"},
+        {{"--shared", "lvl", "-o", "x", "s.png"},
+         "--output and --shared exclude each other: a shared tile set's outputs are named after "
+         "NAME, in --output-dir"},
+        {{"--shared", "lvl", "-o", "x", "a.png", "b.png"},
+         "--output and --shared exclude each other: a shared tile set's outputs are named after "
+         "NAME, in --output-dir"},
+        {{"-n", "hero", "--shared", "lvl", "s.png"},
+         "--name and --shared exclude each other: the set's symbols come from NAME, each map's "
+         "from its image's file name"},
+        {{"--shared", "lvl"}, "no IMAGE given"},
+        {{"--map", "--affine-map", "s.png"},
+         "--map and --affine-map exclude each other: give at most one map kind"},
+        {{"--affine-map", "s.png", "--map"},
+         "--affine-map and --map exclude each other: give at most one map kind"},
+        {{"--map", "--bitmap", "s.png"},
+         "--map and --bitmap exclude each other: a map needs the tiles layout"},
+        {{"--bitmap", "--map", "s.png"},
+         "--map and --bitmap exclude each other: a map needs the tiles layout"},
+        {{"--map", "--sprite", "16x16", "s.png"},
+         "--map and --sprite exclude each other: a map needs the tiles layout"},
+        {{"--sprite", "8x8", "--affine-map", "s.png"},
+         "--affine-map and --sprite exclude each other: an affine map needs the tiles layout"},
+        {{"--shared", "lvl", "--bitmap", "a.png", "b.png"},
+         "--shared and --bitmap exclude each other: a shared tile set needs the tiles layout"},
+        {{"--shared", "lvl", "--sprite", "8x8", "a.png"},
+         "--shared and --sprite exclude each other: a shared tile set needs the tiles layout"},
+        {{"--affine-map", "--bpp", "4", "s.png"},
+         "--affine-map needs --bpp 8 (an affine background's tiles have 256 colours), not --bpp "
+         "4"},
+        {{"--shared", "lvl", "--affine-map", "--bpp", "4", "a.png"},
+         "--affine-map needs --bpp 8 (an affine background's tiles have 256 colours), not --bpp "
+         "4"},
+        {{"--map", "--bpp", "16", "s.png"},
+         "--map and --bpp 16 exclude each other: a map is made of tiles of 4 or 8 bpp"},
+        {{"--shared", "lvl", "--bpp=16", "a.png"},
+         "--shared and --bpp 16 exclude each other: a shared tile set is made of tiles of 4 or 8 "
+         "bpp"},
+        {{"--map", "--palette-only", "s.png"},
+         "--map and --palette-only exclude each other: the palette alone writes no map"},
+        {{"--affine-map", "--map-layout", "screenblocks", "s.png"},
+         "--affine-map and --map-layout screenblocks exclude each other: an affine map is stored "
+         "flat"},
+        {{"--blank-tile", "--tiles", "s.png"}, "--blank-tile needs a map (--map or --affine-map)"},
+        {{"--map-layout", "screenblocks", "--tiles", "s.png"},
+         "--map-layout screenblocks needs a map (--map or --affine-map)"},
         // The first problem on the line is the one reported.
         {{"--bogus", "--help"}, "unknown option '--bogus'"},
     };
@@ -256,7 +360,7 @@ TEST(CommandLine, HelpAndVersionEndTheParsingWhereTheyStand) {
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = HelpText();
     const std::vector<std::string> names = AllLongOptionNames();
-    EXPECT_GE(names.size(), 17u);
+    EXPECT_GE(names.size(), 25u);
     for (const std::string& name : names) {
         EXPECT_NE(help.find("--" + name), std::string::npos) << name;
     }
@@ -306,6 +410,134 @@ TEST(CommandLine, CommandLineOptionsOverrideEarlierOnes) {
     ApplyOptions(ParseCommandLine({"--bitmap", "--transparent=#ffffff", "s.png"}).imageOptions,
                  settings);
     EXPECT_EQ(Describe(settings), "format=bin bpp=4 transparent=#ffffff palette-only quiet");
+}
+
+TEST(CommandLine, MapsAcrossSources) {
+    // The options of an earlier source (an option file), then a later one
+    // (the command line): the outcome, or the problem of the combination.
+    const struct {
+        Args earlier;
+        Args later;
+        bool shared;
+        std::string outcome;
+    } cases[] = {
+        {{"--map"}, {}, false, "tiles map"},
+        {{}, {"--map"}, false, "tiles map"},
+        {{"--map"}, {"--affine-map"}, false, "tiles affine-map"},
+        {{"--affine-map"}, {"--map"}, false, "tiles map"},
+        {{"--map"}, {"--tiles"}, false, "tiles map"},
+        {{"--map"},
+         {"--bitmap"},
+         false,
+         "problem: --map and --bitmap exclude each other: a map needs the tiles layout"},
+        {{"--sprite", "8x8"},
+         {"--map"},
+         false,
+         "problem: --map and --sprite exclude each other: a map needs the tiles layout"},
+        {{"--bpp", "4"},
+         {"--affine-map"},
+         false,
+         "problem: --affine-map needs --bpp 8 (an affine background's tiles have 256 colours), "
+         "not --bpp 4"},
+        {{"--affine-map", "--bpp", "4"}, {"--bpp", "8"}, false, "tiles affine-map"},
+        {{"--blank-tile"}, {"--map"}, false, "tiles map blank-tile"},
+        {{"--blank-tile"}, {}, false, "problem: --blank-tile needs a map (--map or --affine-map)"},
+        {{"--no-tile-reduce"},
+         {"--map", "--no-flip-reduce"},
+         false,
+         "tiles map no-tile-reduce no-flip-reduce"},
+        {{"--map-layout", "screenblocks"}, {"--map", "--map-layout", "flat"}, false, "tiles map"},
+        {{"--compress", "rle"}, {"--compress", "auto"}, false, "compress=auto"},
+        {{"--compress", "rle"}, {"--bpp", "4"}, false, "bpp=4 compress=rle"},
+        // A shared set starts from tiles and a regular map.
+        {{}, {}, true, "tiles map"},
+        {{"--affine-map"}, {}, true, "tiles affine-map"},
+        {{"--tiles", "--bpp", "4"}, {}, true, "bpp=4 tiles map"},
+        {{"--bitmap"},
+         {},
+         true,
+         "problem: --shared and --bitmap exclude each other: a shared tile set needs the tiles "
+         "layout"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.earlier) joined += "[" + arg + "]";
+        joined += " then ";
+        for (const std::string& arg : c.later) joined += "[" + arg + "]";
+        SCOPED_TRACE(joined + (c.shared ? " shared" : ""));
+        ImageSettings settings = StartingSettings(c.shared);
+        ApplyOptions(ValuesOf(c.earlier), settings);
+        ApplyOptions(ValuesOf(c.later), settings);
+        const auto problem = CombinationProblem(settings);
+        EXPECT_EQ(problem ? "problem: " + *problem : Describe(settings), c.outcome);
+    }
+}
+
+TEST(CommandLine, SharedSetsNameTheFirstOptionThatDiffers) {
+    const struct {
+        Args image;
+        Args first;
+        std::string difference;  // empty: they agree
+    } cases[] = {
+        {{}, {}, ""},
+        {{"--bpp", "4"}, {"--bpp", "4"}, ""},
+        // Messages are each image's own.
+        {{"-v"}, {"-q"}, ""},
+        // Explicit defaults agree with the defaults.
+        {{"--tiles", "--map", "--compress", "none", "--map-layout", "flat", "-f", "c", "--bpp",
+          "8"},
+         {},
+         ""},
+        {{"-f", "asm"}, {}, "--format asm here, --format c for a.png"},
+        {{}, {"-f", "bin"}, "--format c here, --format bin for a.png"},
+        {{"--bpp", "4"}, {}, "--bpp 4 here, --bpp 8 for a.png"},
+        {{"--transparent", "3"}, {}, "--transparent 3 here, not for a.png"},
+        {{"--transparent", "3"},
+         {"--transparent", "#0a0B0c"},
+         "--transparent 3 here, --transparent '#0a0b0c' for a.png"},
+        {{}, {"--transparent", "0"}, "--transparent 0 for a.png, not here"},
+        {{"--palette-count", "16"},
+         {"--palette-count", "32"},
+         "--palette-count 16 here, --palette-count 32 for a.png"},
+        {{"--no-palette"}, {}, "--no-palette here, not for a.png"},
+        {{"--affine-map"}, {}, "--affine-map here, --map for a.png"},
+        {{}, {"--no-tile-reduce"}, "--no-tile-reduce for a.png, not here"},
+        {{"--no-flip-reduce"}, {}, "--no-flip-reduce here, not for a.png"},
+        {{"--blank-tile"}, {}, "--blank-tile here, not for a.png"},
+        {{"--map-layout", "screenblocks"},
+         {},
+         "--map-layout screenblocks here, --map-layout flat for a.png"},
+        {{"--compress", "huff"},
+         {"--compress", "auto"},
+         "--compress huff here, --compress auto for a.png"},
+        {{"--compress", "lz77"}, {}, "--compress lz77 here, --compress none for a.png"},
+        // The first difference in the order of the list is named.
+        {{"--compress", "rle", "--bpp", "4"}, {}, "--bpp 4 here, --bpp 8 for a.png"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.image) joined += "[" + arg + "]";
+        joined += " against ";
+        for (const std::string& arg : c.first) joined += "[" + arg + "]";
+        SCOPED_TRACE(joined);
+        auto settingsOf = [](const Args& args) {
+            ImageSettings settings = StartingSettings(true);
+            ApplyOptions(ValuesOf(args), settings);
+            return settings;
+        };
+        const auto difference =
+            SharedSetDifference(settingsOf(c.image), settingsOf(c.first), "a.png");
+        EXPECT_EQ(difference.value_or(""), c.difference);
+    }
+    // Sprite shapes and layouts are compared whole, outside shared sets too.
+    ImageSettings sprite;
+    ApplyOptions(ValuesOf({"--sprite", "16x16"}), sprite);
+    ImageSettings wide;
+    ApplyOptions(ValuesOf({"--sprite", "32x16"}), wide);
+    EXPECT_EQ(SharedSetDifference(sprite, wide, "w.png").value_or(""),
+              "--sprite 16x16 here, --sprite 32x16 for w.png");
+    EXPECT_EQ(SharedSetDifference(ImageSettings{}, wide, "w.png").value_or(""),
+              "--bitmap here, --sprite 32x16 for w.png");
 }
 
 }  // namespace

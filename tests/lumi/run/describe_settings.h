@@ -41,6 +41,28 @@ inline std::string Describe(const ImageSettings& settings) {
     if (c.paletteCount) add("palette-count=" + std::to_string(*c.paletteCount));
     if (!c.writePalette) add("no-palette");
     if (c.paletteOnly) add("palette-only");
+    if (c.map == MapKind::Regular) add("map");
+    if (c.map == MapKind::Affine) add("affine-map");
+    if (!c.reduceTiles) add("no-tile-reduce");
+    if (!c.reduceFlips) add("no-flip-reduce");
+    if (c.blankTile) add("blank-tile");
+    if (c.mapLayout == MapLayout::Screenblocks) add("screenblocks");
+    switch (c.compression) {
+        case Compression::None:
+            break;
+        case Compression::Lz77:
+            add("compress=lz77");
+            break;
+        case Compression::Rle:
+            add("compress=rle");
+            break;
+        case Compression::Huffman:
+            add("compress=huff");
+            break;
+        case Compression::Auto:
+            add("compress=auto");
+            break;
+    }
     if (settings.verbose) add("verbose");
     if (settings.quiet) add("quiet");
     return text;

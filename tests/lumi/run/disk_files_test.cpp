@@ -1,8 +1,12 @@
-// The files on disk: reading inputs, the provisional replacement of outputs,
-// and the run over real files with fake conversion steps.
+// The files on disk: reading inputs, the replacement of outputs, and the run
+// over real files with fake conversion steps.
 #include "lumi/run/disk_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include <sstream>
 
 #include "lumi/run/lumi_run.h"
+#include "lumi/run/native_path.h"
 
 namespace lumi::run {
 namespace {
@@ -24,6 +29,7 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 class DiskFiles : public ::testing::Test {
   protected:
     void SetUp() override {
+        TakeNamesInUtf8();
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() / ("lumi_run_" + std::string(test->name()) + "_" +
                                             std::to_string(std::random_device{}()));
@@ -36,6 +42,20 @@ class DiskFiles : public ::testing::Test {
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+#ifndef _WIN32
+    // A descriptor open on a file in the directory, closed with the test.
+    int DescriptorOf(const std::string& name) {
+        const int fd = open(Path(name).c_str(), O_RDWR | O_APPEND);
+        EXPECT_GE(fd, 0) << name;
+        descriptors_.push_back(fd);
+        return fd;
+    }
+    ~DiskFiles() override {
+        for (int fd : descriptors_) close(fd);
+    }
+    std::vector<int> descriptors_;
+#endif
 
     void Put(const std::string& name, const std::string& text) const {
         std::ofstream(Path(name), std::ios::binary) << text;
@@ -60,7 +80,7 @@ class DiskFiles : public ::testing::Test {
 
     fs::path dir_;
     DiskInputFiles inputs_;
-    ProvisionalOutputStore store_;
+    DiskOutputStore store_;
 };
 
 TEST_F(DiskFiles, ReadsWholeFilesAndTellsWhyNot) {
@@ -106,6 +126,16 @@ TEST_F(DiskFiles, ComparesContentExactly) {
     EXPECT_FALSE(store_.HoldsExactly(Path("missing.h"), {}));
     fs::create_directory(Path("folder.h"));
     EXPECT_FALSE(store_.HoldsExactly(Path("folder.h"), {}));
+#ifndef _WIN32
+    // A device, and a descriptor's file named by path, have no content of the
+    // output's own: they are written, never compared (reading a terminal
+    // would wait for a key).
+    EXPECT_FALSE(store_.HoldsExactly("/dev/null", {}));
+    {
+        const std::string viaDescriptor = "/dev/fd/" + std::to_string(DescriptorOf("ship.h"));
+        EXPECT_FALSE(store_.HoldsExactly(viaDescriptor, Bytes("abc")));
+    }
+#endif
 
     // Beyond one read buffer, a difference in the last byte counts.
     std::string big(200000, 'x');
@@ -132,26 +162,60 @@ TEST_F(DiskFiles, ReplacesOnlyOnCommit) {
     EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
 }
 
+// Content that became equal after the run compared it is still not put in
+// place: the output keeps its file and its time stamp.
+TEST_F(DiskFiles, CommitKeepsAnOutputThatHoldsTheContentAlready) {
+    Put("ship.h", "same");
+    const auto dayOld = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(Path("ship.h"), dayOld);
+    const auto stamp = fs::last_write_time(Path("ship.h"));
+    store_.Prepare(Path("ship.h"), Bytes("same"))->Commit();
+    EXPECT_EQ(fs::last_write_time(Path("ship.h")), stamp);
+    store_.Prepare(Path("ship.h"), Bytes("different"))->Commit();
+    EXPECT_EQ(Get("ship.h"), "different");
+    EXPECT_NE(fs::last_write_time(Path("ship.h")), stamp);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
+}
+
+#ifndef _WIN32
+// `--depfile /dev/stdout >> all.d`: the bytes go through the descriptor, after
+// what its file holds, and no file is made beside anything.
+TEST_F(DiskFiles, DescriptorNamedByPathIsWrittenThrough) {
+    Put("all.d", "earlier\n");
+    const std::string viaDescriptor = "/dev/fd/" + std::to_string(DescriptorOf("all.d"));
+    auto pending = store_.Prepare(viaDescriptor, Bytes("deps\n"));
+    pending->Commit();
+    EXPECT_EQ(Get("all.d"), "earlier\ndeps\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"all.d"});
+}
+#endif
+
 TEST_F(DiskFiles, FailuresNameTheFileAndTheCause) {
     try {
         store_.Prepare(Path("no/such/dir/ship.h"), Bytes("x"));
         ADD_FAILURE() << "wrote into a missing directory";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), Path("no/such/dir/ship.h"));
-        EXPECT_STREQ(error.what(), "cannot write: No such file or directory");
+#ifdef _WIN32
+        EXPECT_EQ(std::string(error.what()).rfind("cannot create the new file beside it: ", 0), 0u)
+            << error.what();
+#else
+        EXPECT_STREQ(error.what(),
+                     "cannot create the new file beside it: No such file or directory");
+#endif
     }
-    // A directory where the output should go cannot be replaced.
+    // A directory where the output should go cannot be replaced; that is
+    // known before anything is put in place, so the image's other outputs
+    // stay as they were.
     fs::create_directory(Path("ship.h"));
     fs::create_directory(Path("ship.h/inside"));
-    auto pending = store_.Prepare(Path("ship.h"), Bytes("x"));
     try {
-        pending->Commit();
-        ADD_FAILURE() << "replaced a directory";
+        store_.Prepare(Path("ship.h"), Bytes("x"));
+        ADD_FAILURE() << "prepared to replace a directory";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), Path("ship.h"));
         EXPECT_EQ(std::string(error.what()).rfind("cannot replace: ", 0), 0u) << error.what();
     }
-    pending.reset();
     EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
 
     store_.CreateDirectories(Path("a/b/c"));
@@ -218,7 +282,7 @@ TEST_F(DiskFiles, RunOverRealFiles) {
     steps.write = [](const ConvertedAsset& asset, const std::string& base, OutputFormat) {
         const std::string text = "#define " + asset.defines[0].name + " " +
                                  std::to_string(asset.defines[0].value) + "\n";
-        return std::vector<OutputFile>{{base + ".h", Bytes(text)}, {base + ".c", Bytes("data")}};
+        return std::vector<OutputFile>{{base + ".h", text}, {base + ".c", "data"}};
     };
     steps.writeDepfile = [](const std::vector<DepfileRule>&) { return std::string("deps\n"); };
     auto run = [&](const std::vector<std::string>& args) {

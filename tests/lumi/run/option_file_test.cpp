@@ -86,6 +86,11 @@ TEST(OptionFile, OptionsAsOnTheCommandLine) {
         // A value may stand on the next line.
         {"--bpp\n4", "bpp=4"},
         {"--bpp 4\n--bpp 8", ""},
+        // Maps, reduction and compression are an image's own.
+        {"--map --no-flip-reduce\n--blank-tile --map-layout=screenblocks --compress lz77",
+         "tiles map no-flip-reduce blank-tile screenblocks compress=lz77"},
+        {"--affine-map --no-tile-reduce --compress=auto",
+         "tiles affine-map no-tile-reduce compress=auto"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -114,6 +119,10 @@ TEST(OptionFile, RefusedOptionsAndErrorsNameTheLine) {
         {"--depfile x.d", 1, "--depfile" + refused},
         {"--help", 1, "--help" + refused},
         {"# v\n--version", 2, "--version" + refused},
+        {"--map\n--shared lvl", 2, "--shared" + refused},
+        {"--map\n--affine-map", 2,
+         "--map and --affine-map exclude each other: give at most one map kind"},
+        {"--compress zip", 1, "--compress must be none, lz77, rle, huff or auto, not 'zip'"},
         {"--tiles\nship.png", 2, "'ship.png' is not an option; an option file holds options only"},
         {"--", 1, "'--' has no place in an option file"},
         {"-", 1, "'-' is not an option; an option file holds options only"},

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,26 @@ class FakeStore : public OutputStore {
     }
 };
 
+// What goes wrong on the fake disk.
+struct Faults {
+    std::set<std::string> unreadable;
+    std::set<std::string> failPrepare;
+    std::set<std::string> failCommit;
+    std::string failDirectory;
+};
+
+struct FlowCase {
+    std::string name;
+    Files inputs;
+    Files existing;
+    Args args;
+    int status;
+    std::string err;
+    std::set<std::string> changed;
+    std::string out = "";
+    Faults faults = {};
+};
+
 // The fake reader takes the file's text as the picture's indices; words in
 // it make the steps fail or warn the way real images would.
 class RunFlow : public ::testing::Test {
@@ -138,6 +159,52 @@ class RunFlow : public ::testing::Test {
             asset.defines.push_back({options.symbol + "Width", image.width});
             asset.blocks.push_back(
                 {options.symbol + "Bitmap", "img", ElementType::Word, image.indices});
+            // At 4 bpp one bank, and one more for each "bank" in the picture.
+            if (options.bitsPerPixel == 4) {
+                const std::string text = Text(image.indices);
+                asset.paletteBanks = 1;
+                for (std::size_t at = text.find("bank"); at != std::string::npos;
+                     at = text.find("bank", at + 1)) {
+                    ++asset.paletteBanks;
+                }
+            }
+            return asset;
+        };
+        // The shared tile set joins the pictures' texts; each image's map
+        // holds its symbol. Words make one image or the whole set fail.
+        steps_.convertShared = [this](const std::string& name,
+                                      const std::vector<SharedImage>& images,
+                                      const ConversionOptions& options,
+                                      std::vector<Warnings>& warnings) {
+            SharedCall call{name, {}, options};
+            warnings.assign(images.size(), {});
+            std::string tiles;
+            for (std::size_t k = 0; k < images.size(); ++k) {
+                call.symbols.push_back(images[k].symbol);
+                const std::string text = Text(images[k].image->indices);
+                if (text.find("convwarn") != std::string::npos) {
+                    warnings[k].push_back({"a warning from the tile set", PixelPosition{8, 0}});
+                }
+                if (text.find("otherpalette") != std::string::npos) {
+                    throw SharedImageError(
+                        ConversionError("the image's palette differs from the first image's",
+                                        PixelPosition{8, 0}),
+                        k);
+                }
+                tiles += text;
+            }
+            sharedCalls_.push_back(call);
+            if (tiles.find("toomany") != std::string::npos) {
+                throw ConversionError("the tile set has 1100 tiles after reduction");
+            }
+            ConvertedAsset asset;
+            asset.defines.push_back({name + "TilesLen", static_cast<std::int64_t>(tiles.size())});
+            asset.blocks.push_back({name + "Tiles", "img", ElementType::Word, Bytes(tiles)});
+            for (const SharedImage& image : images) {
+                asset.blocks.push_back({image.symbol + "Map", "map", ElementType::HalfWord,
+                                        Bytes(image.symbol), image.symbol + ".map.bin"});
+            }
+            asset.paletteBanks = options.bitsPerPixel == 4 ? static_cast<int>(images.size()) : 0;
             return asset;
         };
         steps_.write = [this](const ConvertedAsset& asset, const std::string& base,
@@ -146,12 +213,20 @@ class RunFlow : public ::testing::Test {
             const std::string header = "#define " + asset.defines[0].name + " " +
                                        std::to_string(asset.defines[0].value) + "\n";
             const std::string data = Text(asset.blocks[0].bytes);
-            std::vector<OutputFile> files{{base + ".h", Bytes(header)}};
-            if (format == OutputFormat::C) files.push_back({base + ".c", Bytes(data)});
-            if (format == OutputFormat::Asm) files.push_back({base + ".s", Bytes(data)});
+            std::vector<OutputFile> files{{base + ".h", header}};
+            if (format == OutputFormat::C) files.push_back({base + ".c", data});
+            if (format == OutputFormat::Asm) files.push_back({base + ".s", data});
             if (format == OutputFormat::Bin) {
-                files.push_back({base + ".img.bin", Bytes(data)});
-                files.push_back({base + ".pal.bin", Bytes("palette")});
+                files.push_back({base + ".img.bin", data});
+                // Blocks with a file name of their own lie beside the base.
+                const std::string directory = base.substr(0, base.rfind('/') + 1);
+                for (const DataBlock& block : asset.blocks) {
+                    if (!block.binaryFileName.empty()) {
+                        files.push_back({directory + block.binaryFileName,
+                                         std::string(block.bytes.begin(), block.bytes.end())});
+                    }
+                }
+                files.push_back({base + ".pal.bin", "palette"});
             }
             return files;
         };
@@ -166,6 +241,10 @@ class RunFlow : public ::testing::Test {
             return text;
         };
     }
+
+    // Runs each case on a fresh fake disk and checks its status, messages
+    // and the outputs that changed.
+    void RunCases(std::span<const FlowCase> cases);
 
     Result Run(const Args& args) {
         std::ostringstream out;
@@ -184,31 +263,18 @@ class RunFlow : public ::testing::Test {
         return changed;
     }
 
+    struct SharedCall {
+        std::string name;
+        std::vector<std::string> symbols;
+        ConversionOptions options;
+    };
+
     ConversionSteps steps_;
     FakeInputs inputs_;
     FakeStore store_;
     std::vector<ConversionOptions> converted_;
+    std::vector<SharedCall> sharedCalls_;
     std::vector<OutputFormat> formats_;
-};
-
-// What goes wrong on the fake disk.
-struct Faults {
-    std::set<std::string> unreadable;
-    std::set<std::string> failPrepare;
-    std::set<std::string> failCommit;
-    std::string failDirectory;
-};
-
-struct FlowCase {
-    std::string name;
-    Files inputs;
-    Files existing;
-    Args args;
-    int status;
-    std::string err;
-    std::set<std::string> changed;
-    std::string out = "";
-    Faults faults = {};
 };
 
 TEST_F(RunFlow, StatusesMessagesAndTheOutputsWritten) {
@@ -424,6 +490,10 @@ TEST_F(RunFlow, StatusesMessagesAndTheOutputsWritten) {
          "",
          {{}, {}, {"ship.h"}, ""}},
     };
+    RunCases(cases);
+}
+
+void RunFlow::RunCases(std::span<const FlowCase> cases) {
     for (const FlowCase& c : cases) {
         SCOPED_TRACE(c.name);
         inputs_ = FakeInputs{};
@@ -444,6 +514,294 @@ TEST_F(RunFlow, StatusesMessagesAndTheOutputsWritten) {
             EXPECT_TRUE(inputs_.reads.empty());
         }
     }
+}
+
+TEST_F(RunFlow, VerboseCountsThePaletteBanksAt4Bpp) {
+    const FlowCase cases[] = {
+        {"one bank",
+         {{"art/ship.png", "ship"}},
+         {},
+         {"-v", "--bpp", "4", "--tiles", "art/ship.png"},
+         0,
+         "",
+         {"ship.c", "ship.h"},
+         "lumi: art/ship.png: 1 palette bank\nlumi: wrote ship.h\nlumi: wrote ship.c\n"},
+        {"several banks, with a map",
+         {{"art/ship.png", "bank bank"}},
+         {},
+         {"-v", "--bpp=4", "--map", "art/ship.png"},
+         0,
+         "",
+         {"ship.c", "ship.h"},
+         "lumi: art/ship.png: 3 palette banks\nlumi: wrote ship.h\nlumi: wrote ship.c\n"},
+        {"verbose from the option file",
+         {{"ship.png", "bank"}, {"ship.lumi", "-v --bpp 4"}},
+         {},
+         {"ship.png"},
+         0,
+         "",
+         {"ship.c", "ship.h"},
+         "lumi: ship.png: 2 palette banks\nlumi: wrote ship.h\nlumi: wrote ship.c\n"},
+        {"not without --verbose",
+         {{"ship.png", "bank"}},
+         {},
+         {"--bpp", "4", "ship.png"},
+         0,
+         "",
+         {"ship.c", "ship.h"}},
+        {"not at 8 bpp",
+         {{"ship.png", "bank"}},
+         {},
+         {"-v", "--map", "ship.png"},
+         0,
+         "",
+         {"ship.c", "ship.h"},
+         "lumi: wrote ship.h\nlumi: wrote ship.c\n"},
+    };
+    RunCases(cases);
+}
+
+TEST_F(RunFlow, SharedTileSets) {
+    const std::string hint = "\nTry 'lumi --help' for more information.\n";
+    const std::string agree =
+        ": the images of a shared tile set must agree on the options that decide its format\n";
+    const Files twoImages{{"art/a.png", "aa"}, {"art/b.png", "bb"}};
+    auto with = [&](Files files) {
+        files.insert(twoImages.begin(), twoImages.end());
+        return files;
+    };
+    const Files oldOutputs{{"gen/lvl.h", "old"}, {"gen/lvl.c", "old"}};
+    const Args shared{"--shared", "lvl", "-d", "gen", "art/a.png", "art/b.png"};
+    auto plus = [&](Args before) {
+        before.insert(before.end(), shared.begin(), shared.end());
+        return before;
+    };
+    const FlowCase cases[] = {
+        {"one set of outputs", twoImages, {}, shared, 0, "", {"gen/lvl.c", "gen/lvl.h"}},
+        {"in the current directory",
+         twoImages,
+         {},
+         {"--shared", "lvl", "art/a.png", "art/b.png"},
+         0,
+         "",
+         {"lvl.c", "lvl.h"}},
+        {"one image is a set too",
+         twoImages,
+         {},
+         {"--shared", "lvl", "art/b.png"},
+         0,
+         "",
+         {"lvl.c", "lvl.h"}},
+        {"assembler output", twoImages, {}, plus({"-f", "asm"}), 0, "", {"gen/lvl.h", "gen/lvl.s"}},
+        {"binary output: one map file per image",
+         twoImages,
+         {},
+         plus({"-f", "bin"}),
+         0,
+         "",
+         {"gen/a.map.bin", "gen/b.map.bin", "gen/lvl.h", "gen/lvl.img.bin", "gen/lvl.pal.bin"}},
+        {"verbose lists the set's outputs and banks",
+         twoImages,
+         {},
+         plus({"-v", "--bpp", "4"}),
+         0,
+         "",
+         {"gen/lvl.c", "gen/lvl.h"},
+         "lumi: gen/lvl: 2 palette banks\nlumi: wrote gen/lvl.h\nlumi: wrote gen/lvl.c\n"},
+        {"one image's verbose is the set's",
+         with({{"art/b.lumi", "-v"}}),
+         {},
+         shared,
+         0,
+         "",
+         {"gen/lvl.c", "gen/lvl.h"},
+         "lumi: wrote gen/lvl.h\nlumi: wrote gen/lvl.c\n"},
+        {"warnings of reading and of the set, image by image",
+         {{"art/a.png", "convwarn warn"}, {"art/b.png", "pixelwarn"}},
+         {},
+         shared,
+         0,
+         "lumi: art/a.png: warning: #fefefe and #ffffff share the 15-bit colour 0x7fff\n"
+         "lumi: art/a.png:8,0: warning: a warning from the tile set\n"
+         "lumi: art/b.png: warning: #fefefe and #ffffff share the 15-bit colour 0x7fff\n"
+         "lumi: art/b.png:1,2: warning: a warning about one pixel\n",
+         {"gen/lvl.c", "gen/lvl.h"}},
+        {"an image's quiet is its own",
+         {{"art/a.png", "warn"}, {"art/a.lumi", "-q"}, {"art/b.png", "warn"}},
+         {},
+         shared,
+         0,
+         "lumi: art/b.png: warning: #fefefe and #ffffff share the 15-bit colour 0x7fff\n",
+         {"gen/lvl.c", "gen/lvl.h"}},
+        {"option files that agree",
+         with({{"art/a.lumi", "--bpp 4 --compress lz77"},
+               {"art/b.lumi", "--compress=lz77\n--bpp 4"}}),
+         {},
+         shared,
+         0,
+         "",
+         {"gen/lvl.c", "gen/lvl.h"}},
+        {"an option file that differs names its image and the first",
+         with({{"art/b.lumi", "--bpp 4"}}),
+         oldOutputs,
+         shared,
+         1,
+         "lumi: art/b.png: --bpp 4 here, --bpp 8 for art/a.png" + agree,
+         {}},
+        {"the first image's option file can differ too",
+         with({{"art/a.lumi", "--no-flip-reduce"}}),
+         oldOutputs,
+         shared,
+         1,
+         "lumi: art/b.png: --no-flip-reduce for art/a.png, not here" + agree,
+         {}},
+        {"the command line wins over the option files before they are compared",
+         with({{"art/b.lumi", "--compress rle"}}),
+         {},
+         plus({"--compress", "auto"}),
+         0,
+         "",
+         {"gen/lvl.c", "gen/lvl.h"}},
+        {"an option file that contradicts the set",
+         with({{"art/b.lumi", "--sprite 8x8"}}),
+         oldOutputs,
+         shared,
+         1,
+         "lumi: art/b.png: --shared and --sprite exclude each other: a shared tile set needs the "
+         "tiles layout (with the options in art/b.lumi)\n",
+         {}},
+        {"an option file's error fails the set",
+         with({{"art/b.lumi", "\n--shared other"}}),
+         oldOutputs,
+         shared,
+         1,
+         "lumi: art/b.lumi:2: --shared is not allowed in an option file, only on the command "
+         "line\n",
+         {}},
+        {"an image that cannot be read fails the set",
+         {{"art/a.png", "aa"}},
+         oldOutputs,
+         shared,
+         1,
+         "lumi: art/b.png: cannot open: No such file or directory\n",
+         {}},
+        {"an image that is no picture fails the set",
+         {{"art/a.png", "broken"}, {"art/b.png", "bb"}},
+         oldOutputs,
+         shared,
+         1,
+         "lumi: art/a.png: not a PNG, BMP or PCX image\n",
+         {}},
+        {"the set's failure caused by one image names it and the pixel",
+         {{"art/a.png", "aa"}, {"art/b.png", "otherpalette"}},
+         oldOutputs,
+         plus({"-f", "bin"}),
+         1,
+         "lumi: art/b.png:8,0: the image's palette differs from the first image's\n",
+         {}},
+        {"a failure of the whole set names its outputs",
+         {{"art/a.png", "too"}, {"art/b.png", "many"}},
+         oldOutputs,
+         shared,
+         1,
+         "lumi: gen/lvl: the tile set has 1100 tiles after reduction\n",
+         {}},
+        {"an output that cannot be written keeps all old outputs",
+         twoImages,
+         oldOutputs,
+         shared,
+         1,
+         "lumi: gen/lvl.c: cannot write: No space left on device\n",
+         {},
+         "",
+         {{}, {"gen/lvl.c"}, {}, ""}},
+        {"two images of one symbol",
+         {{"a/ship.png", "a"}, {"b/ship.png", "b"}},
+         {},
+         {"--shared", "lvl", "a/ship.png", "b/ship.png"},
+         2,
+         "lumi: a/ship.png and b/ship.png would both be named ship in the shared tile set lvl; "
+         "rename one" +
+             hint,
+         {}},
+        {"symbols made alike from different names",
+         {{"ship-1.png", "a"}, {"ship_1.bmp", "b"}},
+         {},
+         {"--shared", "lvl", "ship-1.png", "ship_1.bmp"},
+         2,
+         "lumi: ship-1.png and ship_1.bmp would both be named ship_1 in the shared tile set lvl; "
+         "rename one" +
+             hint,
+         {}},
+        {"--output is refused",
+         twoImages,
+         {},
+         {"--shared", "lvl", "-o", "x", "art/a.png"},
+         2,
+         "lumi: --output and --shared exclude each other: a shared tile set's outputs are named "
+         "after NAME, in --output-dir" +
+             hint,
+         {}},
+        {"a bitmap is refused",
+         twoImages,
+         {},
+         plus({"--bitmap"}),
+         2,
+         "lumi: --shared and --bitmap exclude each other: a shared tile set needs the tiles "
+         "layout" +
+             hint,
+         {}},
+    };
+    RunCases(cases);
+}
+
+TEST_F(RunFlow, SharedSetsReceiveOneSetOfOptionsAndEachImagesSymbol) {
+    inputs_.files = {{"art/sky.png", "sky"},
+                     {"art/sky.lumi", "--bpp 4 --blank-tile"},
+                     {"more/2nd-floor.bmp", "floor"},
+                     {"more/2nd-floor.lumi", "--blank-tile -q\n--bpp=4"}};
+    const Result result = Run({"--shared", "castle", "--map-layout", "screenblocks", "--compress",
+                               "auto", "art/sky.png", "more/2nd-floor.bmp"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(converted_.empty());
+    ASSERT_EQ(sharedCalls_.size(), 1u);
+    const SharedCall& call = sharedCalls_[0];
+    EXPECT_EQ(call.name, "castle");
+    EXPECT_EQ(call.symbols, (std::vector<std::string>{"sky", "_2nd_floor"}));
+    EXPECT_EQ(Describe(ImageSettings{call.options}),
+              "symbol=sky bpp=4 tiles map blank-tile screenblocks compress=auto");
+    EXPECT_EQ(store_.files["castle.c"], "skyfloor");
+
+    // --affine-map replaces the regular map.
+    sharedCalls_.clear();
+    inputs_.files = {{"a.png", "a"}, {"b.png", "b"}};
+    ASSERT_EQ(Run({"--shared", "castle", "--affine-map", "a.png", "b.png"}).status, 0);
+    ASSERT_EQ(sharedCalls_.size(), 1u);
+    EXPECT_EQ(Describe(ImageSettings{sharedCalls_[0].options}), "symbol=a tiles affine-map");
+}
+
+TEST_F(RunFlow, SharedSetsDependOnEveryImageAndOptionFile) {
+    inputs_.files = {{"art/a.png", "aa"},
+                     {"art/b.png", "bb"},
+                     {"art/b.lumi", "--bpp 8"},
+                     {"art/c.png", "cc"},
+                     {"art/c.lumi", ""}};
+    Result result = Run({"--shared", "lvl", "-d", "gen", "-f", "bin", "--depfile", "gen/lvl.d",
+                         "art/a.png", "art/b.png", "art/c.png"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(store_.files["gen/lvl.d"],
+              "gen/lvl.h gen/lvl.img.bin gen/a.map.bin gen/b.map.bin gen/c.map.bin gen/lvl.pal.bin "
+              ": art/a.png art/b.png art/b.lumi art/c.png art/c.lumi\n");
+
+    // A failed set keeps the old dependency file.
+    inputs_.files["art/c.png"] = "otherpalette";
+    inputs_.files["art/a.lumi"] = "--bpp 4";
+    result =
+        Run({"--shared", "lvl", "-d", "gen", "--depfile", "gen/lvl.d", "art/a.png", "art/b.png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(store_.files["gen/lvl.d"],
+              "gen/lvl.h gen/lvl.img.bin gen/a.map.bin gen/b.map.bin gen/c.map.bin gen/lvl.pal.bin "
+              ": art/a.png art/b.png art/b.lumi art/c.png art/c.lumi\n");
 }
 
 TEST_F(RunFlow, AllOutputsAreWrittenBeforeAnyIsPutInPlace) {

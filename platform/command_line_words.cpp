@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "platform/command_line_words.h"
 
-namespace converters {
+namespace os {
 
 namespace {
 
@@ -105,4 +105,4 @@ CommandLineWords SplitCommandLine(std::string_view line, const LeadBytePredicate
     return words;
 }
 
-}  // namespace converters
+}  // namespace os

@@ -1,7 +1,10 @@
 // Splitting a command line handed over as one string (as Windows does) into
 // the program name and its arguments, with the quote and backslash rules that
 // Windows programs have always used, so that paths in quotes, paths ending in
-// a backslash and wildcards arrive as the user typed them.
+// a backslash and wildcards arrive as the user typed them. Plain text in,
+// words out: the same rules for every program and every encoding of the line
+// (a code page with double-byte characters, or UTF-8, whose multi-byte
+// characters hold no byte below 0x80 and so need no lead-byte test).
 #pragma once
 
 #include <functional>
@@ -9,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace converters {
+namespace os {
 
 // Whether a byte starts a double-byte character in the active code page; the
 // byte after it is then part of the same character.
@@ -22,4 +25,4 @@ struct CommandLineWords {
 
 CommandLineWords SplitCommandLine(std::string_view line, const LeadBytePredicate& isLeadByte);
 
-}  // namespace converters
+}  // namespace os

@@ -1,5 +1,5 @@
 // Splitting a raw command line the way Windows programs do.
-#include "command_line.h"
+#include "platform/command_line_words.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using converters::SplitCommandLine;
+using os::SplitCommandLine;
 
 // Code page 932 (Shift JIS): lead bytes 0x81-0x9F and 0xE0-0xFC. Its second
 // bytes include 0x5C, the backslash, as in "表" (0x95 0x5C).
@@ -126,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a"},
                   true},
         SplitCase{"lead_byte_at_the_end", "lumicast a\x95", "lumicast", {"a\x95"}, true},
+        // UTF-8 (lumi's line): no byte of a multi-byte character is below
+        // 0x80, so the rules see only its ASCII neighbours.
+        SplitCase{"utf8_names_intact",
+                  "lumi \"\xc3\xa9toile \xe6\x98\x9f.png\" -d \xe6\x98\x9f\\",
+                  "lumi",
+                  {"\xc3\xa9toile \xe6\x98\x9f.png", "-d", "\xe6\x98\x9f\\"}},
         // Rule 8: wildcards stay.
         SplitCase{"wildcards_unchanged", "lumicast *.pcx ?.h", "lumicast", {"*.pcx", "?.h"}}),
     [](const auto& info) { return std::string(info.param.name); });

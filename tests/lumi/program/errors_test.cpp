@@ -1,0 +1,347 @@
+// Each way a run of lumi fails, through the built program: the exact message
+// on standard error (`lumi: PATH: message`, `:X,Y` after PATH where a pixel
+// is the cause; usage errors with the pointer to --help), the exit status (1
+// for an image that failed, 2 for a usage error), nothing on standard output,
+// and no output file written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "lumi_program.h"
+
+namespace lumitest {
+namespace {
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // created before the run
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    bool needsPng = false;  // PNG input: a build without libspng refuses it otherwise
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Usage(const std::string& message) {
+    return "lumi: " + message + "\nTry 'lumi --help' for more information.\n";
+}
+
+std::string FixtureBytes(const std::string& name) {
+    return ReadFileBytes(Fixture(name));
+}
+
+// An opaque picture of `count` colours in one row, each 15-bit colour distinct.
+std::string ColourRow(unsigned count) {
+    std::vector<Rgb> pixels;
+    for (unsigned i = 0; i < count; ++i)
+        pixels.push_back({static_cast<std::uint8_t>(8 * (i % 32)),
+                          static_cast<std::uint8_t>(8 * (i / 32 % 32)), 0});
+    return Bmp24(count, 1, pixels);
+}
+
+std::string Opaque8x8() {
+    return Bmp8(8, 8, {{0, 0, 0}, {255, 255, 255}}, std::vector<std::uint8_t>(64, 1));
+}
+
+class Failures : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, ReportAndWriteNothing) {
+    const FailureCase& c = GetParam();
+    if (c.needsPng && !ReadsPng()) GTEST_SKIP() << "no PNG in this build";
+    ScratchDir dir;
+    std::vector<std::string> before;
+    for (const auto& [name, bytes] : c.files) {
+        if (name.ends_with("/")) {
+            std::filesystem::create_directories(dir / name);
+        } else {
+            WriteFileBytes(dir / name, bytes);
+        }
+    }
+    before = testsupport::DirectoryEntries(dir.path());
+    const ProgramResult r = Lumi(c.args, dir.path());
+    EXPECT_EQ(r.exitStatus, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), before) << "outputs were written";
+}
+
+const std::pair<std::string, std::string> kPcx8{"pic.pcx", FixtureBytes("pcx8.pcx")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, Failures,
+    testing::Values(
+        FailureCase{"no_image", {}, {}, 2, Usage("no IMAGE given")},
+        FailureCase{
+            "no_image_after_options", {kPcx8}, {"--tiles", "-v"}, 2, Usage("no IMAGE given")},
+        FailureCase{"unknown_long_option",
+                    {kPcx8},
+                    {"--frobnicate", "pic.pcx"},
+                    2,
+                    Usage("unknown option '--frobnicate'")},
+        FailureCase{
+            "unknown_short_option", {kPcx8}, {"-x", "pic.pcx"}, 2, Usage("unknown option '-x'")},
+        FailureCase{"missing_value",
+                    {kPcx8},
+                    {"pic.pcx", "--bpp"},
+                    2,
+                    Usage("option '--bpp' needs a value")},
+        FailureCase{"value_for_a_switch",
+                    {kPcx8},
+                    {"--bitmap=yes", "pic.pcx"},
+                    2,
+                    Usage("option '--bitmap' takes no value")},
+        FailureCase{"depth",
+                    {kPcx8},
+                    {"--bpp", "5", "pic.pcx"},
+                    2,
+                    Usage("--bpp must be 4, 8 or 16, not '5'")},
+        FailureCase{"format",
+                    {kPcx8},
+                    {"-f", "hex", "pic.pcx"},
+                    2,
+                    Usage("--format must be c, asm or bin, not 'hex'")},
+        FailureCase{"sprite_shape",
+                    {kPcx8},
+                    {"--sprite", "12x12", "pic.pcx"},
+                    2,
+                    Usage("--sprite 12x12 is not a GBA object shape; the shapes are 8x8, 16x16, "
+                          "32x32, 64x64, 16x8, 32x8, 32x16, 64x32, 8x16, 8x32, 16x32, 32x64")},
+        FailureCase{"sprite_spelling",
+                    {kPcx8},
+                    {"--sprite", "16", "pic.pcx"},
+                    2,
+                    Usage("--sprite needs WIDTHxHEIGHT in pixels, such as 16x16, not '16'")},
+        FailureCase{"two_layouts",
+                    {kPcx8},
+                    {"--tiles", "--sprite", "8x8", "pic.pcx"},
+                    2,
+                    Usage("--tiles and --sprite exclude each other: give at most one layout")},
+        FailureCase{"direct_colour_tiles",
+                    {kPcx8},
+                    {"--bpp", "16", "--tiles", "pic.pcx"},
+                    2,
+                    Usage("--bpp 16 (direct colour) needs the bitmap layout, not --tiles")},
+        FailureCase{"direct_colour_palette_only",
+                    {kPcx8},
+                    {"--bpp", "16", "--palette-only", "pic.pcx"},
+                    2,
+                    Usage("--palette-only and --bpp 16 exclude each other: direct colour has no "
+                          "palette")},
+        FailureCase{"palette_choices",
+                    {kPcx8},
+                    {"--no-palette", "--palette-only", "pic.pcx"},
+                    2,
+                    Usage("--no-palette and --palette-only exclude each other: give at most one "
+                          "of --no-palette and --palette-only")},
+        FailureCase{"palette_count",
+                    {kPcx8},
+                    {"--palette-count", "257", "pic.pcx"},
+                    2,
+                    Usage("--palette-count must be from 1 to 256, not '257'")},
+        FailureCase{"transparent",
+                    {kPcx8},
+                    {"--transparent", "#12345", "pic.pcx"},
+                    2,
+                    Usage("--transparent needs a palette index from 0 to 255 or a colour "
+                          "'#RRGGBB', not '#12345'")},
+        FailureCase{"name",
+                    {kPcx8},
+                    {"-n", "9lives", "pic.pcx"},
+                    2,
+                    Usage("--name '9lives' is not a C identifier (letters, digits and '_', not "
+                          "starting with a digit)")},
+        FailureCase{"output_for_two_images",
+                    {kPcx8, {"other.pcx", FixtureBytes("pcx8.pcx")}},
+                    {"-o", "both", "pic.pcx", "other.pcx"},
+                    2,
+                    Usage("--output names the outputs of one IMAGE, but 2 were given")},
+        // A usage error converts nothing, not even the images before it.
+        FailureCase{"same_outputs_twice",
+                    {kPcx8, {"art/", ""}, {"art/pic.bmp", Opaque8x8()}},
+                    {"pic.pcx", "art/pic.bmp"},
+                    2,
+                    Usage("pic.pcx and art/pic.bmp would both write pic.*; convert them in "
+                          "separate runs or rename one")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, Failures,
+    testing::Values(
+        FailureCase{"missing",
+                    {},
+                    {"gone.png"},
+                    1,
+                    "lumi: gone.png: cannot read: No such file or directory\n"},
+        FailureCase{"directory",
+                    {{"folder.png/", ""}},
+                    {"folder.png"},
+                    1,
+                    "lumi: folder.png: cannot read: it is a directory\n"},
+        FailureCase{"not_an_image",
+                    {{"notes.png", "just some text\n"}},
+                    {"notes.png"},
+                    1,
+                    "lumi: notes.png: not a PNG, BMP or PCX image\n"},
+        FailureCase{"empty_file",
+                    {{"empty.bmp", ""}},
+                    {"empty.bmp"},
+                    1,
+                    "lumi: empty.bmp: not a PNG, BMP or PCX image\n"},
+        FailureCase{"truncated_bmp",
+                    {{"cut.bmp", FixtureBytes("bmp8.bmp").substr(0, 300)}},
+                    {"cut.bmp"},
+                    1,
+                    "lumi: cut.bmp: BMP palette of 256 colours runs past the end of the file\n"},
+        FailureCase{"truncated_pcx",
+                    {{"cut.pcx", FixtureBytes("pcx8.pcx").substr(0, 200)}},
+                    {"cut.pcx"},
+                    1,
+                    "lumi: cut.pcx: PCX 256-colour palette is missing (no marker byte 12 769 "
+                    "bytes before the end; the file may be truncated)\n"},
+        FailureCase{"zero_width",
+                    {{"zero.bmp", Bmp24(0, 1, {})}},
+                    {"zero.bmp"},
+                    1,
+                    "lumi: zero.bmp: BMP image of 0 x 1 pixels has no pixels (width and height "
+                    "must be at least 1)\n"},
+        FailureCase{"index_past_palette",
+                    {{"bad.bmp", FixtureBytes("bad_index.bmp")}},
+                    {"bad.bmp"},
+                    1,
+                    "lumi: bad.bmp:2,0: BMP pixel uses palette index 10 but the palette has only "
+                    "10 colours\n"},
+        FailureCase{"partial_alpha",
+                    {{"glass.bmp", Bmp32(3, 2,
+                                         {{1, 2, 3},
+                                          {1, 2, 3},
+                                          {1, 2, 3, 0},
+                                          {1, 2, 3},
+                                          {200, 100, 50, 128},
+                                          {1, 2, 3}})}},
+                    {"glass.bmp"},
+                    1,
+                    "lumi: glass.bmp:1,1: pixel #C86432 has alpha 128: the GBA has no partial "
+                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert\n"},
+        FailureCase{"partial_alpha_at_16_bpp",
+                    {{"glass.bmp", Bmp32(2, 1, {{1, 2, 3}, {200, 100, 50, 254}})}},
+                    {"--bpp", "16", "glass.bmp"},
+                    1,
+                    "lumi: glass.bmp:1,0: pixel #C86432 has alpha 254: the GBA has no partial "
+                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert\n"},
+        FailureCase{"too_many_colours_at_4_bpp",
+                    {{"many.bmp", ColourRow(18)}},
+                    {"--bpp", "4", "many.bmp"},
+                    1,
+                    "lumi: many.bmp:15,0: too many colours: the image has 18 (counted in 15 "
+                    "bits), but 15 fit at 4 bpp beside the transparent index 0; the first that "
+                    "did not fit is #780000 (15-bit 0x000F)\n"},
+        FailureCase{"too_many_colours_at_8_bpp",
+                    {{"many.bmp", ColourRow(300)}},
+                    {"many.bmp"},
+                    1,
+                    "lumi: many.bmp:255,0: too many colours: the image has 300 (counted in 15 "
+                    "bits), but 255 fit at 8 bpp beside the transparent index 0; the first that "
+                    "did not fit is #F83800 (15-bit 0x00FF)\n"},
+        // At 4 bpp without a map the whole image lies in one palette bank: the
+        // high nibble of every index whose low nibble is not 0 (16 is bank 1's
+        // transparent entry and counts for no bank).
+        FailureCase{"palette_banks_mixed_at_4_bpp",
+                    {{"wide.bmp", Bmp8(4, 2, std::vector<Rgb>(20), {0, 1, 2, 3, 4, 15, 16, 19})}},
+                    {"--bpp", "4", "wide.bmp"},
+                    1,
+                    "lumi: wide.bmp:3,1: the image mixes palette banks 0 and 1 (at 4 bpp without "
+                    "a map, the whole image uses one bank of 16 colours)\n"},
+        FailureCase{"odd_width_at_4_bpp",
+                    {{"odd.bmp", ColourRow(3)}},
+                    {"--bpp", "4", "odd.bmp"},
+                    1,
+                    "lumi: odd.bmp: a 4 bpp bitmap needs an even width; the image is 3x1\n"},
+        FailureCase{"tiles_size",
+                    {{"row.bmp", ColourRow(16)}},
+                    {"--tiles", "row.bmp"},
+                    1,
+                    "lumi: row.bmp: tiles need a width and height that are multiples of 8; the "
+                    "image is 16x1\n"},
+        FailureCase{"sprite_size",
+                    {{"tile.bmp", Opaque8x8()}},
+                    {"--sprite", "16x8", "tile.bmp"},
+                    1,
+                    "lumi: tile.bmp: sprites of 16x8 need a width that is a multiple of 16 and a "
+                    "height that is a multiple of 8; the image is 8x8\n"},
+        FailureCase{"transparent_index_past_palette",
+                    {{"tile.bmp", Opaque8x8()}},
+                    {"--transparent", "2", "tile.bmp"},
+                    1,
+                    "lumi: tile.bmp: transparent index 2 is past the image's 2-entry palette\n"},
+        FailureCase{"transparent_colour_not_in_palette",
+                    {{"tile.bmp", Opaque8x8()}},
+                    {"--transparent", "#FF00FF", "tile.bmp"},
+                    1,
+                    "lumi: tile.bmp: no palette entry has the transparent colour #FF00FF\n"},
+        FailureCase{"transparent_index_without_palette",
+                    {{"row.bmp", ColourRow(4)}},
+                    {"--transparent", "3", "row.bmp"},
+                    1,
+                    "lumi: row.bmp: transparent index 3 names a palette entry, but the image has "
+                    "no palette; give the transparent colour as #RRGGBB\n"},
+        FailureCase{"output_directory_is_a_file",
+                    {kPcx8},
+                    {"-d", "pic.pcx", "pic.pcx"},
+                    1,
+                    "lumi: pic.pcx: cannot create the directory: Not a directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The PNG reader's refusals go through the library; their messages are lumi's.
+INSTANTIATE_TEST_SUITE_P(
+    Png, Failures,
+    testing::Values(
+        FailureCase{"truncated_png",
+                    {{"cut.png", FixtureBytes("rgb8.png").substr(0, 100)}},
+                    {"cut.png"},
+                    1,
+                    "lumi: cut.png: PNG file is truncated (it ends before its image data does)\n",
+                    true},
+        FailureCase{"png_index_past_palette",
+                    {{"bad.png", FixtureBytes("bad_index.png")}},
+                    {"bad.png"},
+                    1,
+                    "lumi: bad.png:2,0: PNG pixel uses palette index 10 but the palette has only "
+                    "10 colours\n",
+                    true},
+        FailureCase{"png_metadata_bomb",
+                    {{"bomb.png", FixtureBytes("metadata_bomb.png")}},
+                    {"bomb.png"},
+                    1,
+                    "lumi: bomb.png: PNG file's metadata (text or colour profile chunks) inflates "
+                    "to more than the 32 MiB lumi keeps\n",
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each failing image is reported and the others still convert; the status
+// says that one failed.
+TEST(FailureStatus, OneFailedImageOfSeveralGivesStatus1) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "good.bmp", Opaque8x8());
+    WriteFileBytes(dir / "bad.bmp", "BM broken");
+    WriteFileBytes(dir / "fine.pcx", FixtureBytes("pcx8.pcx"));
+    const ProgramResult r = Lumi({"good.bmp", "bad.bmp", "gone.bmp", "fine.pcx"}, dir.path());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    const std::string& err = r.err;
+    EXPECT_NE(err.find("lumi: bad.bmp: "), std::string::npos) << err;
+    EXPECT_NE(err.find("lumi: gone.bmp: cannot read: No such file or directory\n"),
+              std::string::npos)
+        << err;
+    EXPECT_LT(err.find("lumi: bad.bmp: "), err.find("lumi: gone.bmp: ")) << "in the images' order";
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()),
+              (std::vector<std::string>{"bad.bmp", "fine.c", "fine.h", "fine.pcx", "good.bmp",
+                                        "good.c", "good.h"}));
+}
+
+}  // namespace
+}  // namespace lumitest
