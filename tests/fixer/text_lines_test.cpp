@@ -101,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "0123456789abcdef\r\n0123456789abcde\r\n"s,
                 .lines = {"0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ", "KLMNOPQRSTU",
                           "0123456789abcdef", "0123456789abcde"}},
+            // Past the first 16 bytes of a line, where whole blocks are scanned at once.
+            LineCase{.label = "CtrlZInsideALongRun",
+                     .bytes = "0123456789abcdefghijklmnopq\x1a"
+                              "rstuvwxyz0123456789ABCDEFGHIJ\r\nnot data\r\n",
+                     .lines = {"0123456789abcdefghijklmnopq"}},
             LineCase{.label = "LineLongerThanAnyBuffer",
                      .bytes = kLong + "\r\ny",
                      .lines = {kLong, "y"}}),
