@@ -44,6 +44,10 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >build-windows/wineboot.log 2>&1 </dev/null
+# wine sets up its console the first time a program runs on a terminal; a
+# key typed into that first session can be lost. One console session before
+# the tests does the setup, so every test meets a console that is ready.
+script -qec "wine cmd /c exit" /dev/null </dev/null >build-windows/console-warmup.log 2>&1 || true
 # Under LANG=ja_JP.UTF-8 wine runs programs in code page 932 (double-byte);
 # the locale is made here rather than installed into the system.
 export LUMI_JA_LOCPATH="$PWD/build-windows/locale"
