@@ -106,14 +106,22 @@ class CMakeExample : public ::testing::TestWithParam<std::string> {
 
     void Configure(const std::vector<std::string>& options = {}) {
         std::vector<std::string> args = {
-            "-S", source_, "-B", build_, "-G", GetParam(), "-DCMAKE_PREFIX_PATH=" + Installed("")};
+            "-S", source_, "-B", build_, "-G", GetParam(), "-DCMAKE_PREFIX_PATH=" + prefix_};
         args.insert(args.end(), options.begin(), options.end());
         auto configure = RunDetached(LUMI_CMAKE, args);
         ASSERT_EQ(configure.exitStatus, 0) << configure.out << configure.err;
         // The package must be found in the installed tree, not elsewhere.
         EXPECT_NE(ReadFileBytes(build_ + "/CMakeCache.txt")
-                      .find("lumi_DIR:PATH=" + Installed("lib/cmake/lumi")),
+                      .find("lumi_DIR:PATH=" + prefix_ + "/lib/cmake/lumi"),
                   std::string::npos);
+    }
+
+    // Builds against a copy of the installed tree of this test's own, whose
+    // programs it may touch without disturbing the other tests.
+    void UseOwnInstalledCopy() {
+        prefix_ = dir_ / "installed";
+        fs::copy(Installed(""), prefix_,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
 
     integration::TerminalRun BuildOnTerminal(const std::vector<std::string>& extra = {}) {
@@ -125,7 +133,49 @@ class CMakeExample : public ::testing::TestWithParam<std::string> {
     ScratchDir dir_;
     std::string source_;
     std::string build_;
+    std::string prefix_ = integration::Installed("").substr(0, Installed("").size() - 1);
 };
+
+TEST_P(CMakeExample, HeadersAreRemadeWhenAProgramChanges) {
+    UseOwnInstalledCopy();
+    Configure();
+    auto first = BuildOnTerminal();
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    // A new lumitile remakes the headers lumitile wrote; a new amendo those it fixed.
+    integration::Touch(prefix_ + "/bin/lumitile");
+    auto tiles = BuildOnTerminal();
+    ASSERT_EQ(tiles.exitStatus, 0) << tiles.output;
+    EXPECT_EQ(Count(tiles.output, ShownLine("ship.pcx", "gen/ship_tiles.h")), 1) << tiles.output;
+    EXPECT_EQ(Count(tiles.output, ShownLine(source_ + "/art/ship.pcx", "fixed/tiles.h")), 1)
+        << tiles.output;
+    EXPECT_EQ(Count(tiles.output, "lumi:"), 2) << tiles.output;
+    integration::Touch(prefix_ + "/bin/amendo");
+    auto fixed = BuildOnTerminal();
+    ASSERT_EQ(fixed.exitStatus, 0) << fixed.output;
+    EXPECT_EQ(Count(fixed.output, "lumi:"), 2) << fixed.output;
+    EXPECT_EQ(Count(fixed.output, ShownLine("art/ship.pcx", build_ + "/fixed/sprite.h")), 1)
+        << fixed.output;
+}
+
+TEST_P(CMakeExample, FailedFixRemovesTheHeaderAndFailsEveryTime) {
+    // amendo refuses a file-name part shorter than 3 characters, after
+    // lumicast has written the header.
+    WriteFileBytes(source_ + "/CMakeLists.txt",
+                   ReadFileBytes(source_ + "/CMakeLists.txt") +
+                       "lumi_add_header(OUTPUT gen/ab IMAGE ship.pcx FIX)\n"
+                       "add_custom_target(short ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/gen/ab)\n");
+    Configure();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto build = RunDetached(LUMI_CMAKE, {"--build", build_, "--target", "short"});
+        const std::string shown = build.out + build.err;
+        EXPECT_NE(build.exitStatus, 0) << shown;
+        EXPECT_NE(shown.find("lumi: ship.pcx -> gen/ab failed: amendo ended with status"),
+                  std::string::npos)
+            << shown;
+        EXPECT_FALSE(testsupport::FileExists(build_ + "/gen/ab"));
+    }
+}
 
 TEST_P(CMakeExample, BuildsTheHeadersOnceAndAgainWhenTheImageChanges) {
     Configure();
