@@ -18,5 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(LUMI_WINE NAMES wine wine64)
 if(LUMI_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMI_WINE})
+    # CTest starts the test programs through a wrapper that starts again only
+    # a program that wine failed to start at all (cmake/wine_start.sh).
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine_start.sh ${LUMI_WINE})
 endif()

@@ -60,23 +60,28 @@ bool WaitForScreenText(PtySession& session, const std::string& text,
     return true;
 }
 
-// Types a key and waits for the program to end with `status`. In a whole
-// test run (not in the console tests run alone, which never showed it),
-// wine's console now and then drops a plain letter typed into it: the program
-// waits on, its screen unchanged. The key is then typed once more; a program
-// that takes no key at all, or ends wrongly, still fails.
-void TypeUntilEnded(PtySession& session, const std::string& key, int status,
-                    std::chrono::milliseconds firstWait = 3s) {
+// Types a key and returns the program's exit status, or -1 when it has not
+// ended. In whole CI runs (never when the console tests run alone) wine's
+// console now and then takes no plain letter at all: the program waits on,
+// its screen unchanged, and a second letter typed into that console is lost
+// too. The key is typed once more first; the callers then start a new
+// console, at most three in all. A program that takes no key, or ends
+// wrongly, still fails.
+int TypeAndWait(PtySession& session, const std::string& key, std::chrono::milliseconds firstWait) {
     session.Type(key);
     const int first = session.WaitForExit(firstWait);
-    if (first != -1) {
-        EXPECT_EQ(first, status) << ScreenText(session.Output());
-        return;
-    }
+    if (first != -1) return first;
     std::cerr << "[ note ] wine's console took no key within " << firstWait.count()
               << " ms; typing it once more\n";
     session.Type(key);
-    EXPECT_EQ(session.WaitForExit(5s), status) << ScreenText(session.Output());
+    return session.WaitForExit(3s);
+}
+
+constexpr int kConsoles = 3;
+
+void NoteDeafConsole(int console) {
+    if (console < kConsoles)
+        std::cerr << "[ note ] console " << console << " took no key; starting a new one\n";
 }
 
 PtySession StartOnConsole(const std::vector<std::string>& args, const PtyOptions& options = {}) {
@@ -98,10 +103,19 @@ class ConsoleKeyWait : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ConsoleKeyWait, EndsOnTheKey) {
     LUMI_REQUIRE_WINDOWS_BUILD();
-    PtySession session = StartOnConsole({});
-    ASSERT_TRUE(WaitForScreenText(session, "LUMICAST  filename [outputfile]")) << session.Output();
-    EXPECT_TRUE(session.StillRunningAfter(500ms)) << "ended without a key";
-    TypeUntilEnded(session, GetParam().typed, 2);
+    for (int console = 1; console <= kConsoles; ++console) {
+        PtySession session = StartOnConsole({});
+        ASSERT_TRUE(WaitForScreenText(session, "LUMICAST  filename [outputfile]"))
+            << session.Output();
+        EXPECT_TRUE(session.StillRunningAfter(500ms)) << "ended without a key";
+        const int status = TypeAndWait(session, GetParam().typed, 3s);
+        if (status == -1 && console < kConsoles) {
+            NoteDeafConsole(console);
+            continue;
+        }
+        EXPECT_EQ(status, 2) << ScreenText(session.Output());
+        break;
+    }
 }
 
 TEST(ConsoleKeyWait, LeavesTheKeyForTheNextProgram) {
@@ -136,9 +150,17 @@ TEST(ConsoleKeyWait, KeyTypedAheadEndsItAtOnce) {
                                                      pcxtools::PaletteBlock({}));
     PtyOptions options;
     options.workDir = dir.path();
-    PtySession session = StartOnConsole({"big.pcx"}, options);
-    ASSERT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
-    TypeUntilEnded(session, "q", 0, 10s);
+    for (int console = 1; console <= kConsoles; ++console) {
+        PtySession session = StartOnConsole({"big.pcx"}, options);
+        ASSERT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
+        const int status = TypeAndWait(session, "q", 10s);
+        if (status == -1 && console < kConsoles) {
+            NoteDeafConsole(console);
+            continue;
+        }
+        EXPECT_EQ(status, 0) << ScreenText(session.Output());
+        break;
+    }
     const std::string header = testsupport::ReadFileBytes(dir / "big.h");
     EXPECT_EQ(header.substr(header.size() - 2), "};") << "the header is complete";
 }
