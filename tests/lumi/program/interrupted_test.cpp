@@ -32,37 +32,11 @@ std::string BigPicture(std::uint32_t width, std::uint32_t height, unsigned seed)
     return Bmp8(width, height, palette, indices);
 }
 
-// Starts lumi in `dir` with its standard streams on /dev/null.
-pid_t StartLumi(const std::vector<std::string>& args, const std::string& dir) {
-    const std::string program = testsupport::BuiltProgram("lumi");
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull < 0 || chdir(dir.c_str()) != 0) _exit(126);
-        for (int fd = 0; fd < 3; ++fd) dup2(devNull, fd);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits up to 20 s; false when the program had to be killed.
+// Waits up to 20 s for a run the shared detached start began; false when it
+// had to be killed.
 bool Reap(pid_t pid) {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::WaitForDetached(pid, std::chrono::seconds(20), status);
 }
 
 struct Outputs {
@@ -114,7 +88,7 @@ TEST(InterruptedRun, LeavesOldOrNewOutputsNeverPartial) {
             WriteFileBytes(dir / "big.c", old.source);
 
             const auto delay = std::chrono::microseconds(moment(random));
-            const pid_t pid = StartLumi(makeNew, dir.path());
+            const pid_t pid = testsupport::StartDetached("lumi", makeNew, dir.path());
             ASSERT_GT(pid, 0);
             std::this_thread::sleep_for(delay);
             kill(pid, signal);

@@ -39,42 +39,18 @@ std::string BigPicture(std::uint32_t width, std::uint32_t height, unsigned seed)
     return Bmp8(width, height, palette, indices);
 }
 
-// Starts lumi in `dir` in a session of its own, its standard streams on
-// /dev/null and every signal at its default, as a shell starts it; `inChild`
-// then adjusts what it inherits.
+// Starts lumi in `dir` as a shell starts it (the shared detached start: a
+// session of its own, standard streams on /dev/null, every signal at its
+// default); `inChild` then adjusts what it inherits.
 pid_t StartLumi(const std::vector<std::string>& args, const std::string& dir,
                 const std::function<void()>& inChild = {}) {
-    const std::string program = testsupport::BuiltProgram("lumi");
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull < 0 || chdir(dir.c_str()) != 0) _exit(126);
-        for (int fd = 0; fd < 3; ++fd) dup2(devNull, fd);
-        if (devNull > 2) close(devNull);
-        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-        if (inChild) inChild();
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
+    return testsupport::StartDetached("lumi", args, dir, inChild);
 }
 
 // The wait status, or nothing when lumi had to be killed after 20 s.
 std::optional<int> Reap(pid_t pid) {
-    const auto deadline = Clock::now() + 20s;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
+    if (!testsupport::WaitForDetached(pid, 20s, status)) return std::nullopt;
     return status;
 }
 
@@ -190,7 +166,7 @@ TEST_F(SignalDuringWriting, WhileANewFileIsWrittenRemovesIt) {
                     struct stat st {};
                     if (stat((dir_ / name).c_str(), &st) == 0 && st.st_size > 0) newFile = name;
                 }
-                ended = waitpid(pid, &status, WNOHANG) == pid;
+                ended = testsupport::DetachedEnded(pid, status);
             }
             if (ended) continue;
             kill(pid, SIGSTOP);
