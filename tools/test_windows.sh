@@ -44,10 +44,22 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >build-windows/wineboot.log 2>&1 </dev/null
-# wine sets up its console the first time a program runs on a terminal; a
-# key typed into that first session can be lost. One console session before
-# the tests does the setup, so every test meets a console that is ready.
-script -qec "wine cmd /c exit" /dev/null </dev/null >build-windows/console-warmup.log 2>&1 || true
+# wine's console turns a typed letter into a key through wine's desktop
+# process, which wine starts for the first program that needs it and ends once
+# no program is left. Started for a console, it takes about ten seconds, and
+# that console takes no key meanwhile. One program holds a desktop up for the
+# whole run (the server ends it with the rest).
+keeper_log=build-windows/desktop-keeper.log
+wine build-windows/bin/desktop_keeper.exe </dev/null >"$keeper_log" 2>&1 &
+for _ in $(seq 1200); do
+    grep -q "desktop ready" "$keeper_log" && break
+    sleep 0.1
+done
+grep -q "desktop ready" "$keeper_log" || {
+    echo "wine's desktop did not come up within two minutes:" >&2
+    cat "$keeper_log" >&2
+    exit 1
+}
 # Under LANG=ja_JP.UTF-8 wine runs programs in code page 932 (double-byte);
 # the locale is made here rather than installed into the system.
 export LUMI_JA_LOCPATH="$PWD/build-windows/locale"

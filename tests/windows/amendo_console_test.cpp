@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "amendo_test_support.h"
+#include "exe_test_support.h"
 #include "pty_session.h"
 
 namespace {
@@ -101,10 +102,8 @@ TEST_F(WindowsConsoleTest, QuestionIsAnsweredByKeysWithoutEnterAndNoneIsEchoed) 
     // kernel would echo a key typed before that moment.
     ASSERT_TRUE(amendo.StillRunningAfter(300ms));
     const std::size_t asked = amendo.Output().size();
-    // Under load wine's console can hold a key typed at the terminal back
-    // until the next one arrives, so the keys go in with pauses and a last
-    // one follows the answer: read only if the answer was not taken.
-    for (const char* key : {"q", "\x1b[A" /* cursor up */, "\x1bOP" /* F1 */, "Y", "z"}) {
+    // One key at a time, each once amendo has asked again.
+    for (const char* key : {"q", "\x1b[A" /* cursor up */, "\x1bOP" /* F1 */, "Y"}) {
         amendo.Type(key);
         amendo.StillRunningAfter(300ms);
     }
@@ -116,8 +115,7 @@ TEST_F(WindowsConsoleTest, QuestionIsAnsweredByKeysWithoutEnterAndNoneIsEchoed) 
     EXPECT_EQ(probe["after"], probe["before"]) << "the console's mode must come back";
     EXPECT_EQ(Count(amendo.Output(), "Please type either y or n."), 3u) << amendo.Output();
     // Up to amendo's last line: a key typed once amendo has ended is the
-    // terminal's again, which echoes it. z comes after the answer, when nothing
-    // reads keys, and under wine the terminal itself may show it.
+    // terminal's again, which echoes it.
     const std::size_t ended = amendo.Output().find("#define  nec_WIDTH", asked);
     const std::string afterQuestion =
         amendo.Output().substr(asked, ended == std::string::npos ? ended : ended - asked);
@@ -158,6 +156,7 @@ TEST_F(WindowsConsoleTest, CtrlCAtTheQuestionEndsTheProgramAndRestoresTheConsole
     PtySession amendo = Start("amendo pic.h new.h x");
     ASSERT_TRUE(amendo.WaitForOutput("Do you wish to continue?", 20s)) << amendo.Output();
     ASSERT_TRUE(amendo.StillRunningAfter(300ms));
+    ASSERT_TRUE(exe_test::WaitForConsoleToReadTheTerminal(amendo));
     amendo.Type("\x03");
     ProbeReport probe = Finish(amendo);
     ASSERT_TRUE(probe.complete) << amendo.Output();

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "exe_test_support.h"
@@ -60,30 +57,6 @@ bool WaitForScreenText(PtySession& session, const std::string& text,
     return true;
 }
 
-// Types a key and returns the program's exit status, or -1 when it has not
-// ended. In whole CI runs (never when the console tests run alone) wine's
-// console now and then takes no plain letter at all: the program waits on,
-// its screen unchanged, and a second letter typed into that console is lost
-// too. The key is typed once more first; the callers then start a new
-// console, at most three in all. A program that takes no key, or ends
-// wrongly, still fails.
-int TypeAndWait(PtySession& session, const std::string& key, std::chrono::milliseconds firstWait) {
-    session.Type(key);
-    const int first = session.WaitForExit(firstWait);
-    if (first != -1) return first;
-    std::cerr << "[ note ] wine's console took no key within " << firstWait.count()
-              << " ms; typing it once more\n";
-    session.Type(key);
-    return session.WaitForExit(3s);
-}
-
-constexpr int kConsoles = 3;
-
-void NoteDeafConsole(int console) {
-    if (console < kConsoles)
-        std::cerr << "[ note ] console " << console << " took no key; starting a new one\n";
-}
-
 PtySession StartOnConsole(const std::vector<std::string>& args, const PtyOptions& options = {}) {
     std::vector<std::string> command{BuiltProgram("lumicast")};
     command.insert(command.end(), args.begin(), args.end());
@@ -103,19 +76,12 @@ class ConsoleKeyWait : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ConsoleKeyWait, EndsOnTheKey) {
     LUMI_REQUIRE_WINDOWS_BUILD();
-    for (int console = 1; console <= kConsoles; ++console) {
-        PtySession session = StartOnConsole({});
-        ASSERT_TRUE(WaitForScreenText(session, "LUMICAST  filename [outputfile]"))
-            << session.Output();
-        EXPECT_TRUE(session.StillRunningAfter(500ms)) << "ended without a key";
-        const int status = TypeAndWait(session, GetParam().typed, 3s);
-        if (status == -1 && console < kConsoles) {
-            NoteDeafConsole(console);
-            continue;
-        }
-        EXPECT_EQ(status, 2) << ScreenText(session.Output());
-        break;
-    }
+    PtySession session = StartOnConsole({});
+    ASSERT_TRUE(WaitForScreenText(session, "LUMICAST  filename [outputfile]")) << session.Output();
+    EXPECT_TRUE(session.StillRunningAfter(500ms)) << "ended without a key";
+    ASSERT_TRUE(exe_test::WaitForConsoleToReadTheTerminal(session));
+    session.Type(GetParam().typed);
+    EXPECT_EQ(session.WaitForExit(5s), 2) << ScreenText(session.Output());
 }
 
 TEST(ConsoleKeyWait, LeavesTheKeyForTheNextProgram) {
@@ -127,6 +93,7 @@ TEST(ConsoleKeyWait, LeavesTheKeyForTheNextProgram) {
     PtySession session(testsupport::ProgramRunner(), {"cmd", "/c", commands});
     ASSERT_TRUE(WaitForScreenText(session, "[outputfile]")) << session.Output();
     EXPECT_TRUE(session.StillRunningAfter(300ms));
+    ASSERT_TRUE(exe_test::WaitForConsoleToReadTheTerminal(session));
     session.Type("k");
     EXPECT_EQ(session.WaitForExit(5s), 0) << ScreenText(session.Output());
     EXPECT_NE(ScreenText(session.Output()).find("pending key: k"), std::string::npos)
@@ -150,17 +117,11 @@ TEST(ConsoleKeyWait, KeyTypedAheadEndsItAtOnce) {
                                                      pcxtools::PaletteBlock({}));
     PtyOptions options;
     options.workDir = dir.path();
-    for (int console = 1; console <= kConsoles; ++console) {
-        PtySession session = StartOnConsole({"big.pcx"}, options);
-        ASSERT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
-        const int status = TypeAndWait(session, "q", 10s);
-        if (status == -1 && console < kConsoles) {
-            NoteDeafConsole(console);
-            continue;
-        }
-        EXPECT_EQ(status, 0) << ScreenText(session.Output());
-        break;
-    }
+    PtySession session = StartOnConsole({"big.pcx"}, options);
+    ASSERT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
+    ASSERT_TRUE(exe_test::WaitForConsoleToReadTheTerminal(session));
+    session.Type("q");
+    EXPECT_EQ(session.WaitForExit(10s), 0) << ScreenText(session.Output());
     const std::string header = testsupport::ReadFileBytes(dir / "big.h");
     EXPECT_EQ(header.substr(header.size() - 2), "};") << "the header is complete";
 }
@@ -196,12 +157,14 @@ TEST(ConsoleEnding, CtrlCWhileWritingLeavesNoPartialHeaderAndNoNewFile) {
     PtyOptions options;
     options.workDir = dir.path();
     PtySession session = StartOnConsole({"big.pcx"}, options);
-    // Ctrl-C typed as the size lines show, when the writing begins. The
-    // header is written in a few milliseconds, about what the key takes from
-    // the terminal through wine's console to the program, so the Ctrl-C may
-    // come before or after the rename: the header is then old or complete,
-    // never partial, and the run ends on the Ctrl-C either way.
+    // Ctrl-C typed as the size lines show, when the writing begins, once
+    // wine's console reads the terminal. The header is written in a few
+    // milliseconds, about what the key takes from the terminal through wine's
+    // console to the program, so the Ctrl-C may come before or after the
+    // rename: the header is then old or complete, never partial, and the run
+    // ends on the Ctrl-C either way.
     ASSERT_TRUE(WaitForScreenText(session, "bits_per_pixel")) << session.Output();
+    ASSERT_TRUE(exe_test::WaitForConsoleToReadTheTerminal(session));
     session.Type("\x03");
     const int status = session.WaitForExit(10s);
     ASSERT_GE(status, 0) << "still running after Ctrl-C";

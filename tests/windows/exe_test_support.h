@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pty_session.h"
 #include "run_program.h"
 
 namespace exe_test {
@@ -30,6 +31,17 @@ inline const std::string kSizes =
 // The Linux converters of this tree, for reference output.
 inline std::string LinuxProgram(const std::string& name) {
     return std::string(LUMI_LINUX_BIN_DIR) + "/" + name;
+}
+
+// wine's console takes over a program's terminal a moment after the program
+// starts, sometimes after the program's first lines show: it switches the
+// terminal's line editing off and from then on reads every byte typed there.
+// A Ctrl-C typed before that reaches wine, not the console, and the program
+// ends with status 0 and without its console's Ctrl-C. The tests type their
+// keys once the console reads the terminal.
+inline bool WaitForConsoleToReadTheTerminal(testsupport::PtySession& session) {
+    using namespace std::chrono_literals;
+    return session.WaitForSettings([](const termios& t) { return (t.c_lflag & ICANON) == 0; }, 10s);
 }
 
 // wine's drive Z: is the Linux root.
