@@ -104,12 +104,11 @@ TEST(ExeReplacement, RunsWritingOneOutputAtOnceAllSucceed) {
 }
 
 // Ctrl-C (SIGINT under wine) at random moments of a run: the run always
-// ends, leaving the old header or the complete new one and no new file. The
-// count is what fits a test run: four runs at a time, each in its own
-// directory.
+// ends, leaving the old header or the complete new one and no new file. Four
+// runs at a time, each in its own directory.
 TEST(ExeReplacement, CtrlCAtAnyMomentNeverHangs) {
     LUMI_REQUIRE_WINDOWS_BUILD();
-    constexpr int kRuns = 200;
+    constexpr int kRuns = 1000;
     constexpr int kAtOnce = 4;
     pcxtools::Picture picture;
     picture.width = picture.height = 512;
