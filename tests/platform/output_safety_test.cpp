@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -209,6 +211,76 @@ TEST_P(EveryProgram, LoopingLinkIsRefusedWithTheKernelsCause) {
         EXPECT_NE(result.err.find(std::strerror(ELOOP)), std::string::npos) << result.err;
     }
     EXPECT_EQ(NewFilesIn(dir.path()), std::vector<std::string>{});
+}
+
+// The kernel's own rules for following links hold for every program: the
+// output is opened through the kernel, so a link it refuses to follow is
+// refused, the file behind it keeps its content and the link stays a link.
+void ExpectRefusedLink(const Program& p, const std::string& dir, const std::string& target,
+                       int cause) {
+    const std::vector<std::string> args = Prepare(p, dir, "out.h");
+    const testsupport::ProgramResult result = RunProgram(BuiltProgram(p.name), args, dir);
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_EQ(ReadFileBytes(target), kOld) << "the file behind the link was replaced";
+    struct stat st {};
+    ASSERT_EQ(lstat((dir + "/out.h").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    if (!p.isAmendo) {
+        EXPECT_NE(result.err.find(std::strerror(cause)), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(NewFilesIn(dir), std::vector<std::string>{});
+}
+
+#ifndef MS_NOSYMFOLLOW
+#define MS_NOSYMFOLLOW 256  // Linux 5.10
+#endif
+
+// A file system mounted nosymfollow: no link on it is followed.
+class NoSymfollowMount {
+  public:
+    explicit NoSymfollowMount(const std::string& dir) : dir_(dir) {
+        mounted_ = mount("lumi-test", dir.c_str(), "tmpfs", MS_NOSYMFOLLOW, nullptr) == 0;
+        cause_ = mounted_ ? 0 : errno;
+    }
+    ~NoSymfollowMount() {
+        if (mounted_) umount(dir_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+    int cause() const { return cause_; }
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+    int cause_ = 0;
+};
+
+TEST_P(EveryProgram, LinkOnANoSymfollowMountIsRefused) {
+    ScratchDir outside;
+    ScratchDir dir;
+    const NoSymfollowMount mount(dir.path());
+    if (!mount.mounted())
+        GTEST_SKIP() << "cannot mount a nosymfollow file system here: "
+                     << std::strerror(mount.cause());
+    WriteFileBytes(outside / "target.h", kOld);
+    ASSERT_EQ(symlink((outside / "target.h").c_str(), (dir / "out.h").c_str()), 0);
+    ExpectRefusedLink(GetParam(), dir.path(), outside / "target.h", ELOOP);
+}
+
+// With fs.protected_symlinks on, a link in a world-writable sticky directory
+// is followed only by its owner or the directory's: here it belongs to nobody
+// and the program runs as root.
+TEST_P(EveryProgram, ProtectedLinkInAStickyDirectoryIsRefused) {
+    std::string setting;
+    std::ifstream("/proc/sys/fs/protected_symlinks") >> setting;
+    if (setting != "1") GTEST_SKIP() << "fs.protected_symlinks is not 1 on this machine";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the link to another user";
+    ScratchDir outside;
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    WriteFileBytes(outside / "target.h", kOld);
+    ASSERT_EQ(symlink((outside / "target.h").c_str(), (dir / "out.h").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "out.h").c_str(), 65534, 65534), 0);
+    ExpectRefusedLink(GetParam(), dir.path(), outside / "target.h", EACCES);
 }
 
 // A name of 244 to 255 bytes leaves no room for NAME.lumi-XXXXXX: a shorter

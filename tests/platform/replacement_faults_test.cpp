@@ -31,6 +31,9 @@ struct Planted {
     int renameErrno = 0;         // rename fails with this
     // Runs once before the first exclusive creation, with the name to be made.
     std::function<void(const char*)> beforeExclusiveCreation;
+    // Runs once after the first open of an existing file for writing (the
+    // output as the kernel reaches it), with the name opened.
+    std::function<void(const char*)> afterOpeningForWriting;
     int fileSyncs = 0;
     int directorySyncs = 0;
 } g_planted;
@@ -51,7 +54,14 @@ int OpenWith(const char* path, int flags, va_list more) {
         g_planted.beforeExclusiveCreation = nullptr;
         hook(path);
     }
-    return RealOpen()(path, flags, mode);
+    const int fd = RealOpen()(path, flags, mode);
+    if (fd >= 0 && (flags & O_ACCMODE) == O_WRONLY && !(flags & O_CREAT) &&
+        g_planted.afterOpeningForWriting) {
+        const auto hook = std::move(g_planted.afterOpeningForWriting);
+        g_planted.afterOpeningForWriting = nullptr;
+        hook(path);
+    }
+    return fd;
 }
 
 }  // namespace
@@ -192,6 +202,32 @@ TEST_F(ReplacementFaults, AnotherRunsFileAtTheChosenNameIsLeftAlone) {
     EXPECT_EQ(Get(Out()), "new");
     EXPECT_EQ(Get(taken), "another run's new file");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"out.h", fs::path(taken).filename().string()}));
+}
+
+// The output is a link, and the link is pointed elsewhere just after the
+// program opened the file it led to: the file written is the one opened, in
+// place, and the file the link now names is not touched.
+TEST_F(ReplacementFaults, ALinkChangedAfterTheOpenDoesNotRedirectTheOutput) {
+    const std::string first = (dir_ / "first.h").string();
+    const std::string second = (dir_ / "second.h").string();
+    Put(first, "first");
+    Put(second, "second");
+    fs::remove(Out());
+    fs::create_symlink("first.h", Out());
+    g_planted.afterOpeningForWriting = [&](const char*) {
+        fs::remove(Out());
+        fs::create_symlink("second.h", Out());
+    };
+    os::OutputReplacement out;
+    ASSERT_TRUE(out.Open(Out()));
+    EXPECT_TRUE(g_planted.afterOpeningForWriting == nullptr) << "the output was not opened";
+    EXPECT_EQ(out.mode(), os::WriteMode::InPlace);
+    out.Write("new", 3);
+    EXPECT_TRUE(out.Commit());
+    EXPECT_EQ(Get(first), "new");
+    EXPECT_EQ(Get(second), "second");
+    EXPECT_TRUE(fs::is_symlink(Out()));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"first.h", "out.h", "second.h"}));
 }
 
 }  // namespace
