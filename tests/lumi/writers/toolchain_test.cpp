@@ -170,7 +170,27 @@ std::string ExpectedPrint() {
     return text;
 }
 
+// The system calls the C library of a bare ARM program needs for printf:
+// output goes nowhere, as on a GBA, and only the link counts.
+const char* const kSystemCallsSource =
+    "#include <sys/stat.h>\n\n"
+    "void _exit(int status) { (void)status; for (;;) {} }\n"
+    "void* _sbrk(int increment) {\n"
+    "    static char heap[65536]; static int used;\n"
+    "    void* at = heap + used; used += increment; return at;\n"
+    "}\n"
+    "int _write(int fd, const char* bytes, int count) { (void)fd; (void)bytes; return count; }\n"
+    "int _read(int fd, char* bytes, int count) { (void)fd; (void)bytes; (void)count; return 0; }\n"
+    "int _close(int fd) { (void)fd; return -1; }\n"
+    "int _lseek(int fd, int offset, int whence) { (void)fd; (void)offset; (void)whence; return 0; "
+    "}\n"
+    "int _fstat(int fd, struct stat* st) { (void)fd; st->st_mode = S_IFCHR; return 0; }\n"
+    "int _isatty(int fd) { (void)fd; return 1; }\n"
+    "int _kill(int pid, int sig) { (void)pid; (void)sig; return -1; }\n"
+    "int _getpid(void) { return 1; }\n";
+
 void WriteProgramSources(const ScratchDir& dir) {
+    WriteFileBytes(dir / "system_calls.c", kSystemCallsSource);
     WriteFileBytes(dir / "first.c", UserSource("printFirst", 0, 2));
     WriteFileBytes(dir / "second.c", UserSource("printSecond", 2, 4));
     WriteFileBytes(dir / "main.c", kMainSource);
@@ -237,12 +257,15 @@ TEST_P(CompiledOutputs, TwoFilesIncludingTheHeaderLinkIntoOneProgram) {
                                      std::string(name) + ".o"),
                          dir.path()));
     std::vector<std::string> link = compiler.target;
-    if (!compiler.runsHere) link.push_back("-specs=nosys.specs");
+    if (!compiler.runsHere) {
+        ASSERT_TRUE(Runs(program_, CompileArgs(compiler, "c", "system_calls.c", "system_calls.o"),
+                         dir.path()));
+        link.push_back("system_calls.o");
+    }
     link.insert(link.end(), {"main.o", "first.o", "second.o", "ship.o", "-o", "game"});
-    // nosys's stubs make the ARM linker warn about the system calls printf
-    // could use; only the status counts there.
     const ProgramResult linked = RunProgram(program_, link, dir.path());
     ASSERT_EQ(linked.exitStatus, 0) << linked.err;
+    EXPECT_EQ(linked.err, "") << "the link warned";
     if (compiler.runsHere) {
         const ProgramResult run = RunProgram(dir / "game", {}, dir.path());
         EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -312,9 +335,10 @@ TEST_F(AssembledOutputs, FilesIncludingTheHeaderLinkAgainstIt) {
         ASSERT_TRUE(Runs(gcc_,
                          CompileArgs(arm, "c", std::string(name) + ".c", std::string(name) + ".o"),
                          dir.path()));
+    ASSERT_TRUE(Runs(gcc_, CompileArgs(arm, "c", "system_calls.c", "system_calls.o"), dir.path()));
     std::vector<std::string> link = kGba;
     link.insert(link.end(),
-                {"-specs=nosys.specs", "main.o", "first.o", "second.o", "ship.o", "-o", "game"});
+                {"system_calls.o", "main.o", "first.o", "second.o", "ship.o", "-o", "game"});
     const ProgramResult linked = RunProgram(gcc_, link, dir.path());
     EXPECT_EQ(linked.exitStatus, 0) << linked.err;
 }
