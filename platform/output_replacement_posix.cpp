@@ -229,10 +229,13 @@ bool OutputReplacement::Open(const std::string& path) {
             hadOld_ = true;
             struct stat made {};
             fstat(created, &made);
-            // Owner and group only where this user may give them away.
+            // Owner and group only where this user may give them away; else
+            // the group alone, else neither.
             if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-                fchown(created, old.st_uid, old.st_gid) != 0)
-                static_cast<void>(fchown(created, static_cast<uid_t>(-1), old.st_gid));
+                fchown(created, old.st_uid, old.st_gid) != 0 &&
+                fchown(created, static_cast<uid_t>(-1), old.st_gid) != 0) {
+                // The new file keeps this user's owner and group.
+            }
             CopyExtendedAttributes(existing, created);
             finalMode_ = old.st_mode & 0777;
             close(existing);
