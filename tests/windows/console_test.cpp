@@ -173,8 +173,8 @@ TEST(ConsoleEnding, CtrlCWhileWritingLeavesNoPartialHeaderAndNoNewFile) {
     const std::string header = testsupport::ReadFileBytes(dir / "big.h");
     EXPECT_TRUE(header == old || header.ends_with("};")) << "a partial header";
     RecordProperty("old_header_kept", header == old ? 1 : 0);
-    // The process has ended, so the name of a file it removed is gone.
-    EXPECT_TRUE(NewFilesOf(dir).empty()) << NewFilesOf(dir)[0].first << " was left";
+    EXPECT_FALSE(exe_test::LeftBehind([&] { return !NewFilesOf(dir).empty(); }))
+        << "the new file was left";
 }
 
 TEST(ConsoleKeyWait, RedirectedInputDoesNotEndIt) {

@@ -5,8 +5,8 @@
 // layout, which needs wine's desktop process. wine starts that process for the
 // first program that needs it and ends it again once no program is left; each
 // such start waits about ten seconds for a service that never answers, and the
-// console takes no key meanwhile. Other programs wait for such starts too: the
-// 1,000 interrupted runs of the Ctrl-C test take 15 s with a desktop up and
+// console takes no key meanwhile. Other programs wait for such starts too:
+// 1,000 interrupted runs as in the Ctrl-C test took 15 s with a desktop up and
 // more than eight minutes without. Started before the tests and ended after
 // them, this program keeps one desktop up, so every program finds it ready.
 #include <windows.h>

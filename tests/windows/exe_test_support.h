@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "pty_session.h"
 #include "run_program.h"
@@ -42,6 +45,20 @@ inline std::string LinuxProgram(const std::string& name) {
 inline bool WaitForConsoleToReadTheTerminal(testsupport::PtySession& session) {
     using namespace std::chrono_literals;
     return session.WaitForSettings([](const termios& t) { return (t.c_lflag & ICANON) == 0; }, 10s);
+}
+
+// wine's server closes the handles of a program that has ended just after the
+// program's process is gone, and only then removes a file that was deleted
+// while open, as an ending request deletes the program's new file (seen up to
+// 10 ms after the end). A check for files left behind gives it a second.
+inline bool LeftBehind(const std::function<bool()>& present) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    while (present()) {
+        if (std::chrono::steady_clock::now() > deadline) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
 }
 
 // wine's drive Z: is the Linux root.

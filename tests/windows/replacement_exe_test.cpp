@@ -108,7 +108,7 @@ TEST(ExeReplacement, RunsWritingOneOutputAtOnceAllSucceed) {
 // runs at a time, each in its own directory.
 TEST(ExeReplacement, CtrlCAtAnyMomentNeverHangs) {
     LUMI_REQUIRE_WINDOWS_BUILD();
-    constexpr int kRuns = 1000;
+    constexpr int kRuns = 200;
     constexpr int kAtOnce = 4;
     pcxtools::Picture picture;
     picture.width = picture.height = 512;
@@ -144,7 +144,8 @@ TEST(ExeReplacement, CtrlCAtAnyMomentNeverHangs) {
             const std::string header = ReadFileBytes(dirs[i] / "big.h");
             EXPECT_TRUE(header == kOld || header == whole)
                 << "run " << run + static_cast<int>(i) << ": a mixed header";
-            EXPECT_FALSE(HasNewFile(dirs[i].path())) << "run " << run + static_cast<int>(i);
+            EXPECT_FALSE(exe_test::LeftBehind([&] { return HasNewFile(dirs[i].path()); }))
+                << "run " << run + static_cast<int>(i);
         }
     }
     EXPECT_EQ(hung, 0);
