@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_errors.h"
 #include "test_images.h"
 
 namespace lumi {
@@ -292,14 +293,6 @@ TEST(ConvertImage, PassesOnTheWarnings) {
     EXPECT_EQ(warnings[0].pixel, (PixelPosition{1, 0}));
 }
 
-struct ErrorCase {
-    const char* name;
-    Image image;
-    ConversionOptions options;
-    std::string message;
-    std::optional<PixelPosition> pixel;
-};
-
 ConversionOptions PaletteOnly(int bpp, bool writePalette = true) {
     ConversionOptions o = Options(bpp);
     o.paletteOnly = true;
@@ -310,7 +303,7 @@ ConversionOptions PaletteOnly(int bpp, bool writePalette = true) {
 TEST(ConvertImage, RefusesWhatCannotConvert) {
     const Image tiny =
         testing::PaletteImage(8, 8, testing::GreyPalette(2), std::vector<std::uint8_t>(64));
-    const std::vector<ErrorCase> cases = {
+    const std::vector<testing::ConversionErrorCase> cases = {
         {"a depth of 5", tiny, Options(5), "bits per pixel must be 4, 8 or 16, not 5",
          std::nullopt},
         {"16 bpp tiles", tiny, Options(16, Layout::Tiles),
@@ -360,17 +353,7 @@ TEST(ConvertImage, RefusesWhatCannotConvert) {
         {"an index past the palette at 16 bpp", testing::PaletteImage(2, 1, {kRed}, {0, 1}),
          Options(16), "palette index 1 is past the image's 1-entry palette", PixelPosition{1, 0}},
     };
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Warnings warnings;
-        try {
-            ConvertImage(c.image, c.options, warnings);
-            ADD_FAILURE() << "no error";
-        } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(e.pixel(), c.pixel);
-        }
-    }
+    testing::ExpectConversionErrors(cases);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_errors.h"
 #include "lumi/gba/convert_image.h"
 #include "lumi/gba/tile_set.h"
 #include "map_test_support.h"
@@ -237,28 +238,6 @@ ConversionOptions Bitmap4() {
     return o;
 }
 
-struct ErrorCase {
-    const char* name;
-    Image image;
-    ConversionOptions options;
-    std::string message;
-    std::optional<PixelPosition> pixel;
-};
-
-void ExpectErrors(const std::vector<ErrorCase>& cases) {
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Warnings warnings;
-        try {
-            ConvertImage(c.image, c.options, warnings);
-            ADD_FAILURE() << "no error";
-        } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(e.pixel(), c.pixel);
-        }
-    }
-}
-
 std::vector<TilePixels> DistinctTiles(std::size_t count) {
     std::vector<TilePixels> tiles;
     for (std::size_t k = 0; k < count; ++k) tiles.push_back(Numbered(k));
@@ -276,7 +255,7 @@ TEST(MapConversion, RefusesOptionCombinationsAndMapsTooLarge) {
         return o;
     };
     const auto same = [](ConversionOptions&) {};
-    ExpectErrors({
+    testing::ExpectConversionErrors({
         {"a map of a bitmap", tile, options(8, Layout::Bitmap, MapKind::Regular, same),
          "a map needs the tiles layout, not a bitmap", std::nullopt},
         {"an affine map of sprites", tile, options(8, Layout::Sprite, MapKind::Affine, same),
@@ -340,7 +319,7 @@ TEST(PaletteBanks, ErrorsNameTheTileAndTheBanksOrTheColours) {
     const auto colour = [](std::uint32_t v) {
         return testing::Opaque(0x100000u * (v & 15) + 0x000800u * (v >> 4) + 0x40);
     };
-    ExpectErrors({
+    testing::ExpectConversionErrors({
         {"a tile that mixes banks", Grid(2, 1, mixed), MapOptions(4),
          "the tile at 8,0 mixes palette banks 1 and 3 (at 4 bpp a tile uses one bank of 16 "
          "colours)",
