@@ -136,16 +136,14 @@ std::string BigPicture() {
            pcxtools::PaletteBlock({});
 }
 
-// The new file the run writes beside big.h, with its size; empty when none.
-std::vector<std::pair<std::string, std::uintmax_t>> NewFilesOf(const ScratchDir& dir) {
-    std::vector<std::pair<std::string, std::uintmax_t>> found;
+// Whether the run's new file (big.h.lumi-XXXXXX) is in the directory.
+bool HasNewFile(const ScratchDir& dir) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path(), error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("big.h.lumi-", 0) == 0 && name.size() == 17)
-            found.emplace_back(name, entry.file_size(error));
+        if (name.rfind("big.h.lumi-", 0) == 0 && name.size() == 17) return true;
     }
-    return found;
+    return false;
 }
 
 TEST(ConsoleEnding, CtrlCWhileWritingLeavesNoPartialHeaderAndNoNewFile) {
@@ -173,8 +171,7 @@ TEST(ConsoleEnding, CtrlCWhileWritingLeavesNoPartialHeaderAndNoNewFile) {
     const std::string header = testsupport::ReadFileBytes(dir / "big.h");
     EXPECT_TRUE(header == old || header.ends_with("};")) << "a partial header";
     RecordProperty("old_header_kept", header == old ? 1 : 0);
-    EXPECT_FALSE(exe_test::LeftBehind([&] { return !NewFilesOf(dir).empty(); }))
-        << "the new file was left";
+    EXPECT_FALSE(exe_test::LeftBehind([&] { return HasNewFile(dir); })) << "the new file was left";
 }
 
 TEST(ConsoleKeyWait, RedirectedInputDoesNotEndIt) {
