@@ -4,11 +4,13 @@
 #include "converter_run.h"
 #include "error_terminal.h"
 #include "platform/arguments.h"
+#include "platform/ending_signals.h"
 #include "platform/key_wait.h"
 #include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
     os::EnsureStandardStreamsOpen();
+    os::PrepareForEndingSignals();
     return converters::RunConverter(
         converters::ProgramArguments(argc, argv), converters::PixelOrder::Rows, "lumicast",
         {std::cout, std::cerr, converters::StandardErrorIsTerminal()}, converters::WaitForKey);

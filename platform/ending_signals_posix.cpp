@@ -168,4 +168,6 @@ bool Ending() {
     return gEnding != 0;
 }
 
+void EndHereIfEnding() {}
+
 }  // namespace os

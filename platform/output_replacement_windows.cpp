@@ -196,9 +196,15 @@ bool OutputReplacement::Open(const std::string& path) {
     const std::string base = BaseOf(target_);
     HANDLE created = INVALID_HANDLE_VALUE;
     DWORD createError = 0;
+    bool ending = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = prefix + NewFileName(base, RandomSuffix());
         EndingSignalsHeld held;
+        // Made after an ending request's clean-up, a new file would stay.
+        if (Ending()) {
+            ending = true;
+            break;
+        }
         registration_ = RemoveOnEndingSignal(candidate);
         created = CreateFileW(Win32Name(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -211,6 +217,10 @@ bool OutputReplacement::Open(const std::string& path) {
         Forget(registration_);
         registration_ = -1;
         if (!IsNameTaken(createError)) break;
+    }
+    if (ending) {
+        EndHereIfEnding();
+        return Fail(FileStep::CreateNew, ERROR_OPERATION_ABORTED);
     }
     if (created != INVALID_HANDLE_VALUE) {
         handle_ = AsStored(created);
@@ -233,6 +243,7 @@ bool OutputReplacement::Open(const std::string& path) {
 }
 
 bool OutputReplacement::Write(const char* data, std::size_t size) {
+    EndHereIfEnding();
     if (failed() || handle_ == -1) return false;
     while (size > 0) {
         DWORD n = 0;
@@ -329,6 +340,7 @@ bool OutputReplacement::Commit() {
                 err = GetLastError();
             }
         }
+        if (err == ERROR_OPERATION_ABORTED) EndHereIfEnding();
         if (err == ERROR_OPERATION_ABORTED || !HeldByAnother(err) || GetTickCount64() > giveUp) {
             Fail(FileStep::Rename, static_cast<int>(err));
             Discard();

@@ -395,8 +395,10 @@ TEST(WindowsReplacement, RemovingThePendingFileTakesTheNewFileAndLeavesTheOutput
         out.WriteAll("new", 3);
         os::RemoveRegisteredFiles();
         EXPECT_EQ(Get(dir / "out.h"), "old header\r\n");
-        // The run, were it to go on, can no longer put the new file in place.
+        // The run, were it to go on, can no longer put the new file in place,
+        // nor make another one that nothing would remove.
         EXPECT_TRUE(FailureOf([&] { out.Commit(); }));
+        EXPECT_TRUE(FailureOf([&] { OutputReplacement(dir / "more.h", {}, kHere); }));
     }
     EXPECT_EQ(Get(dir / "out.h"), "old header\r\n");
     EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});

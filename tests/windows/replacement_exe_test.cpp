@@ -29,6 +29,8 @@ using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
 
 const std::string kOld = "the old header, which must survive\r\n";
+// wine passes on the low byte of STATUS_CONTROL_C_EXIT (0xC000013A).
+constexpr int kCtrlCStatus = 0x3A;
 
 // What the Linux converter of this tree writes under the same name.
 std::string LinuxHeader(const std::string& program, const std::string& name) {
@@ -38,10 +40,18 @@ std::string LinuxHeader(const std::string& program, const std::string& name) {
     return ReadFileBytes(dir / name);
 }
 
-bool HasNewFile(const std::string& dir) {
+// The new files in `dir`, each with its size, as a failure names them.
+std::string NewFiles(const std::string& dir) {
+    std::string found;
     for (const std::string& name : DirectoryEntries(dir))
-        if (name.find(".lumi-") != std::string::npos) return true;
-    return false;
+        if (name.find(".lumi-") != std::string::npos)
+            found += " " + name + " (" + std::to_string(ReadFileBytes(dir + "/" + name).size()) +
+                     " bytes)";
+    return found;
+}
+
+bool HasNewFile(const std::string& dir) {
+    return !NewFiles(dir).empty();
 }
 
 // A name of 244 to 255 bytes leaves no room for NAME.lumi-XXXXXX; a shorter
@@ -105,7 +115,12 @@ TEST(ExeReplacement, RunsWritingOneOutputAtOnceAllSucceed) {
 
 // Ctrl-C (SIGINT under wine) at random moments of a run: the run always
 // ends, leaving the old header or the complete new one and no new file. Four
-// runs at a time, each in its own directory.
+// runs at a time, each in its own directory. Not more runs: wine's own SIGINT
+// handler starts the console handler's thread from inside the signal handler,
+// and when the signal lands while the program's thread is inside the C
+// library's allocator (in wine's start-up or its file-name code) that thread
+// waits for its own heap lock for ever, before any code of the program runs.
+// That happens about once in 1,500 to 3,000 runs on a quiet machine.
 TEST(ExeReplacement, CtrlCAtAnyMomentNeverHangs) {
     LUMI_REQUIRE_WINDOWS_BUILD();
     constexpr int kRuns = 200;
@@ -144,8 +159,17 @@ TEST(ExeReplacement, CtrlCAtAnyMomentNeverHangs) {
             const std::string header = ReadFileBytes(dirs[i] / "big.h");
             EXPECT_TRUE(header == kOld || header == whole)
                 << "run " << run + static_cast<int>(i) << ": a mixed header";
+            // Ctrl-C ended the run, or came too late to; never a failure.
+            // Before the program's main, wine itself ends it: killed by the
+            // signal, or with status 0.
+            const bool ended = (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+                               (WIFEXITED(status) &&
+                                (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kCtrlCStatus));
+            EXPECT_TRUE(ended) << "run " << run + static_cast<int>(i) << " ended with status "
+                               << status;
             EXPECT_FALSE(exe_test::LeftBehind([&] { return HasNewFile(dirs[i].path()); }))
-                << "run " << run + static_cast<int>(i);
+                << "run " << run + static_cast<int>(i) << " left" << NewFiles(dirs[i].path())
+                << " and ended with status " << status;
         }
     }
     EXPECT_EQ(hung, 0);
