@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -133,9 +134,14 @@ TEST(ExeReplacement, CtrlCAtAnyMomentNeverHangs) {
     const std::string image = pcxtools::EncodePcx(picture);
     std::vector<ScratchDir> dirs(kAtOnce);
     for (ScratchDir& dir : dirs) WriteFileBytes(dir / "big.pcx", image);
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunBuiltProgram("lumicast", {"big.pcx"}, dirs[0].path()).exitStatus, 0);
-    const auto runTime = std::chrono::steady_clock::now() - started;
+    // The faster of two runs: the first program of a fresh wine session can
+    // take seconds to start.
+    auto runTime = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 2; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(RunBuiltProgram("lumicast", {"big.pcx"}, dirs[0].path()).exitStatus, 0);
+        runTime = std::min(runTime, std::chrono::steady_clock::now() - started);
+    }
     const std::string whole = ReadFileBytes(dirs[0] / "big.h");
     std::mt19937 random(20260105);
     std::uniform_int_distribution<long> delayUs(
