@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -41,13 +42,17 @@ std::string LinuxHeader(const std::string& program, const std::string& name) {
     return ReadFileBytes(dir / name);
 }
 
-// The new files in `dir`, each with its size, as a failure names them.
+// The new files in `dir`, each with its size, as a failure names them. One
+// may go while it is looked at: wine's server removes it once the run's
+// handles are closed.
 std::string NewFiles(const std::string& dir) {
     std::string found;
-    for (const std::string& name : DirectoryEntries(dir))
-        if (name.find(".lumi-") != std::string::npos)
-            found += " " + name + " (" + std::to_string(ReadFileBytes(dir + "/" + name).size()) +
-                     " bytes)";
+    for (const std::string& name : DirectoryEntries(dir)) {
+        if (name.find(".lumi-") == std::string::npos) continue;
+        std::error_code error;
+        const auto size = std::filesystem::file_size(dir + "/" + name, error);
+        if (!error) found += " " + name + " (" + std::to_string(size) + " bytes)";
+    }
     return found;
 }
 
