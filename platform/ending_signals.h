@@ -52,12 +52,12 @@ void RemoveRegisteredFiles();
 // request is handled on another thread while the program goes on).
 bool Ending();
 
-// Where the program's own thread comes by while an ending request is being
-// handled: the process ends here, once the request's clean-up is done, with
-// the request's status. Returns at once otherwise. On Windows the request is
-// handled on a thread of its own, and the process is best ended on the
-// program's thread; elsewhere the handler ends the process on the thread it
-// interrupts, and this never ends anything.
-void EndHereIfEnding();
+// Where the program would go on after an ending request was handled (on
+// Windows, where the request is handled on a thread of its own): while that
+// request is ending the process, the calling thread waits here for the end
+// instead of reporting that nothing could be created or renamed. Returns at
+// once otherwise, and always on POSIX, where the handler ends the process on
+// the thread it interrupts.
+void WaitIfEnding();
 
 }  // namespace os

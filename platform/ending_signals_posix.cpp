@@ -168,6 +168,6 @@ bool Ending() {
     return gEnding != 0;
 }
 
-void EndHereIfEnding() {}
+void WaitIfEnding() {}
 
 }  // namespace os

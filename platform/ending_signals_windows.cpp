@@ -1,20 +1,13 @@
 // The console's ending requests on Windows. The system calls the handler on a
 // thread of its own while the program goes on, so the registry changes only
 // under a lock that the handler takes too: it never sees a file without its
-// registration, nor removes a file just renamed over the output. From then on
-// Ending() is true, and nothing more is created or renamed into place.
-//
-// The process then ends, with the status Ctrl-C gives, preferably on the
-// program's own thread: where that thread next comes through this library (a
-// new file, a write, the rename, the end of main) it holds no lock of the
-// system's or the C runtime's, so ending there cannot leave anything waiting.
-// Ended from the handler's thread instead, the program's thread is stopped
-// wherever it is, and under wine a thread stopped inside the C library's heap
-// can keep the process from ever ending. The handler gives the program's
-// thread a moment to come by (it may be waiting for a key, or computing) and
-// then ends the process itself. A request that comes once main has returned
-// is ignored: the run is complete and ends by itself. Windows has no file
-// size limit signal: a write past a limit just fails.
+// registration, nor removes a file just renamed over the output. The handler
+// lets the lock go again before it ends the process, so the program's thread
+// is never left waiting for it. From then on Ending() is true: the program's
+// thread creates and renames nothing more, and waits there for the end. A
+// request that comes once main has returned is ignored: the run is complete
+// and ends by itself. Windows has no file size limit signal: a write past a
+// limit just fails.
 #include "platform/ending_signals.h"
 
 #include <windows.h>
@@ -32,8 +25,6 @@ namespace {
 SRWLOCK gLock = SRWLOCK_INIT;
 // STATUS_CONTROL_C_EXIT, the status of a process that Ctrl-C ended.
 constexpr UINT kEndedByCtrlC = 0xC000013A;
-// How long the handler waits for the program's thread to end the process.
-constexpr DWORD kGraceMs = 500;
 constexpr int kSlots = 32;
 // Changed and read only under the lock.
 wchar_t* gFiles[kSlots] = {};
@@ -41,10 +32,9 @@ void (*gRestore)() = nullptr;
 std::atomic<bool> gEnding{false};
 
 // Where the process is on its way to its end. Running becomes Exiting (main
-// has returned) or Cleaning (a request is being handled) under the lock, so
-// only one of them is ever reached; Cleaned follows Cleaning once the files
-// are removed and the console set back.
-enum class Course { Running, Exiting, Cleaning, Cleaned };
+// has returned) or Ended (a request is ending it) under the lock, so only one
+// of them is ever reached.
+enum class Course { Running, Exiting, Ended };
 std::atomic<Course> gCourse{Course::Running};
 
 thread_local int gHoldDepth = 0;
@@ -55,14 +45,6 @@ void RemoveFilesHeld() {
     // names go now and the files with the program's handles when it ends.
     for (wchar_t* file : gFiles)
         if (file) DeleteFileW(file);
-}
-
-// Ended with the status the default handler gives, but without its
-// ExitProcess, which would run the C runtime's exit handlers while another
-// thread may hold the heap's or a stream's lock.
-[[noreturn]] void EndNow() {
-    TerminateProcess(GetCurrentProcess(), kEndedByCtrlC);
-    for (;;) Sleep(INFINITE);
 }
 
 BOOL WINAPI EndAfterCleanup(DWORD request) {
@@ -83,14 +65,16 @@ BOOL WINAPI EndAfterCleanup(DWORD request) {
         ReleaseSRWLockExclusive(&gLock);
         return TRUE;
     }
-    gCourse = Course::Cleaning;
+    gCourse = Course::Ended;
     RemoveFilesHeld();
     void (*restore)() = gRestore;
     ReleaseSRWLockExclusive(&gLock);
     if (restore) restore();
-    gCourse = Course::Cleaned;
-    Sleep(kGraceMs);
-    EndNow();
+    // Ended with the status the default handler gives, but without its
+    // ExitProcess, which would run the C runtime's exit handlers while the
+    // program's thread may hold the heap's or a stream's lock.
+    TerminateProcess(GetCurrentProcess(), kEndedByCtrlC);
+    return FALSE;
 }
 
 // Registered with the C runtime: runs when main returns, before the
@@ -99,7 +83,7 @@ void AtNormalEnd() {
     AcquireSRWLockExclusive(&gLock);
     if (gCourse.load() == Course::Running) gCourse = Course::Exiting;
     ReleaseSRWLockExclusive(&gLock);
-    EndHereIfEnding();
+    WaitIfEnding();
 }
 
 }  // namespace
@@ -155,11 +139,9 @@ void RemoveRegisteredFiles() {
     ReleaseSRWLockExclusive(&gLock);
 }
 
-void EndHereIfEnding() {
-    Course course = gCourse.load();
-    if (course != Course::Cleaning && course != Course::Cleaned) return;
-    while (gCourse.load() != Course::Cleaned) Sleep(1);
-    EndNow();
+void WaitIfEnding() {
+    if (gCourse.load() != Course::Ended) return;
+    for (;;) Sleep(INFINITE);
 }
 
 bool Ending() {

@@ -219,7 +219,7 @@ bool OutputReplacement::Open(const std::string& path) {
         if (!IsNameTaken(createError)) break;
     }
     if (ending) {
-        EndHereIfEnding();
+        WaitIfEnding();
         return Fail(FileStep::CreateNew, ERROR_OPERATION_ABORTED);
     }
     if (created != INVALID_HANDLE_VALUE) {
@@ -243,7 +243,6 @@ bool OutputReplacement::Open(const std::string& path) {
 }
 
 bool OutputReplacement::Write(const char* data, std::size_t size) {
-    EndHereIfEnding();
     if (failed() || handle_ == -1) return false;
     while (size > 0) {
         DWORD n = 0;
@@ -340,7 +339,7 @@ bool OutputReplacement::Commit() {
                 err = GetLastError();
             }
         }
-        if (err == ERROR_OPERATION_ABORTED) EndHereIfEnding();
+        if (err == ERROR_OPERATION_ABORTED) WaitIfEnding();
         if (err == ERROR_OPERATION_ABORTED || !HeldByAnother(err) || GetTickCount64() > giveUp) {
             Fail(FileStep::Rename, static_cast<int>(err));
             Discard();

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/ending_signals.h"
 #include "platform/key_events_windows.h"
 #include "platform/standard_streams.h"
 
@@ -83,8 +82,6 @@ void WaitForKey() {
     if (conin == INVALID_HANDLE_VALUE) return;
     std::vector<INPUT_RECORD> events;
     for (bool waiting = true; waiting;) {
-        // Ctrl-C during the wait: the process ends here, on this thread.
-        os::EndHereIfEnding();
         switch (PollConsole(conin, events)) {
             case Poll::NothingPending:
                 waiting = WaitForSingleObject(conin, kRestMs) != WAIT_FAILED;

@@ -15,8 +15,6 @@ namespace {
 HANDLE g_keyboard = INVALID_HANDLE_VALUE;
 DWORD g_savedMode = 0;
 volatile LONG g_keyboardIsRaw = 0;
-// How often a wait for a key looks whether an ending request is under way.
-constexpr DWORD kKeyRestMs = 50;
 
 void RestoreKeyboard() {
     if (InterlockedExchange(&g_keyboardIsRaw, 0) != 0) SetConsoleMode(g_keyboard, g_savedMode);
@@ -45,9 +43,6 @@ bool IsModifierOnly(WORD virtualKey) {
 
 std::optional<std::string> NextConsoleKey(HANDLE keyboard) {
     for (;;) {
-        // Ctrl-C at the question: the process ends here, on this thread.
-        os::EndHereIfEnding();
-        if (WaitForSingleObject(keyboard, kKeyRestMs) == WAIT_TIMEOUT) continue;
         INPUT_RECORD record{};
         DWORD got = 0;
         if (!ReadConsoleInputA(keyboard, &record, 1, &got)) return std::nullopt;
