@@ -21,6 +21,7 @@ using integration::Installed;
 using integration::ModifiedTime;
 using integration::RunDetached;
 using integration::RunOnTerminal;
+using integration::Unwrapped;
 using testsupport::ReadFileBytes;
 using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
@@ -125,17 +126,6 @@ std::vector<std::pair<std::string, long long>> Products(const std::string& build
     }
     std::sort(products.begin(), products.end());
     return products;
-}
-
-// `text` with each run of blanks and line breaks made one space: CMake wraps
-// the lines of its messages.
-std::string Unwrapped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\r';
-        if (!blank || (!out.empty() && out.back() != ' ')) out += blank ? ' ' : c;
-    }
-    return out;
 }
 
 // The README's toolchain file for a GBA cross build: the cmake block that
