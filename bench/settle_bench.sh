@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Times no-op builds of a game with many pictures converted by lumi, against
+# no-op builds of the same game without them, with CMake's Ninja and Unix
+# Makefiles generators (lumi_add_graphics) and with Make (lumi.mk):
+#   1. a first build;
+#   2. every picture touched, then one build (each picture converted once, as
+#      their outputs come out the same: nothing is compiled);
+#   3. the no-op build, timed: a build that settled has nothing to do.
+# The game without pictures is the same main.c, its data compiled in from a
+# checked-in source instead. Each figure is the median of several runs; the
+# ratios are what counts.
+# Usage: bench/settle_bench.sh PREFIX [WORK_DIR]
+#   PREFIX    an installed tree (cmake --install build --prefix PREFIX)
+#   WORK_DIR  where the projects go (default: a new directory in $TMPDIR)
+# LUMI_BENCH_IMAGES (default 200) pictures, LUMI_BENCH_RUNS (default 7) runs.
+set -euo pipefail
+prefix=$(cd "$1" && pwd)
+images=${LUMI_BENCH_IMAGES:-200}
+runs=${LUMI_BENCH_RUNS:-7}
+here=$(cd "$(dirname "$0")" && pwd)
+sample=$here/../samples/ship.pcx
+for tool in cmake ninja make cc; do
+    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
+done
+[ -x "$prefix/bin/lumi" ] || { echo "no lumi in $prefix/bin" >&2; exit 1; }
+if [ -n "${2:-}" ]; then
+    mkdir -p "$2"
+    work=$(mktemp -d "$2/lumi_settle.XXXXXX")
+else
+    work=$(mktemp -d)
+fi
+trap 'rm -rf "$work"' EXIT
+
+# The median wall time in seconds of `runs` runs of a command.
+median_of() {
+    local times=() start end
+    for _ in $(seq "$runs"); do
+        start=$EPOCHREALTIME
+        "$@" >/dev/null 2>&1
+        end=$EPOCHREALTIME
+        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
+# How many times a build's output names a conversion (lumi --verbose).
+conversions() { grep -c -E 'lumi: (wrote|kept) .*\.h' || true; }
+
+# The game: one picture per module, main.c sums a byte of each.
+project() {
+    local dir=$1 graphics=$2
+    mkdir -p "$dir/art"
+    {
+        for k in $(seq -w "$images"); do
+            if [ "$graphics" = yes ]; then echo "#include \"pic$k.h\""; else
+                echo "extern const unsigned char pic${k}Bitmap[];"; fi
+        done
+        echo "int main(void) {"
+        echo "    unsigned sum = 0;"
+        for k in $(seq -w "$images"); do echo "    sum += pic${k}Bitmap[0];"; done
+        echo "    return (int)(sum & 1);"
+        echo "}"
+    } >"$dir/main.c"
+    if [ "$graphics" = yes ]; then
+        for k in $(seq -w "$images"); do cp "$sample" "$dir/art/pic$k.pcx"; done
+    else
+        for k in $(seq -w "$images"); do echo "const unsigned char pic${k}Bitmap[] = {1};"; done \
+            >"$dir/data.c"
+    fi
+    cat >"$dir/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.16)
+project(settle C)
+if("$graphics" STREQUAL "yes")
+    find_package(lumi REQUIRED)
+    file(GLOB pictures art/*.pcx)
+    lumi_add_graphics(gfx IMAGES \${pictures} OPTIONS --verbose)
+    add_executable(game main.c)
+    target_link_libraries(game PRIVATE gfx)
+else()
+    add_executable(game main.c data.c)
+endif()
+EOF
+    if [ "$graphics" = yes ]; then
+        cat >"$dir/Makefile" <<EOF
+LUMI_GRAPHICS := art
+LUMI_BUILD := build/gfx
+LUMI_FLAGS := --verbose
+include $prefix/share/lumi/lumi.mk
+CPPFLAGS += -I\$(LUMI_BUILD)
+game: main.o \$(LUMI_OBJECTS)
+	\$(CC) -o \$@ \$^
+main.o: main.c \$(LUMI_HEADERS)
+EOF
+    else
+        cat >"$dir/Makefile" <<'EOF'
+game: main.o data.o
+	$(CC) -o $@ $^
+EOF
+    fi
+}
+
+# Prints one line: the settling build's conversions and the no-op times.
+measure() {
+    local system=$1 with=$work/$1-with without=$work/$1-without
+    project "$with" yes
+    project "$without" no
+    local build_with build_without
+    case $system in
+    Ninja | "Unix Makefiles")
+        for dir in "$with" "$without"; do
+            cmake -S "$dir" -B "$dir/build" -G "$system" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+        done
+        if [ "$system" = Ninja ]; then
+            build_with=(ninja -C "$with/build")
+            build_without=(ninja -C "$without/build")
+        else
+            build_with=(make -C "$with/build")
+            build_without=(make -C "$without/build")
+        fi
+        ;;
+    Make)
+        build_with=(make -C "$with")
+        build_without=(make -C "$without")
+        ;;
+    esac
+    "${build_with[@]}" >/dev/null 2>&1
+    "${build_without[@]}" >/dev/null 2>&1
+    sleep 0.05
+    touch "$with"/art/*.pcx
+    local settling
+    settling=$("${build_with[@]}" 2>&1 | conversions)
+    local again
+    again=$("${build_with[@]}" 2>&1 | conversions)
+    local t_with t_without
+    t_with=$(median_of "${build_with[@]}")
+    t_without=$(median_of "${build_without[@]}")
+    printf '| %s | %s | %s | %s s | %s s | %sx |\n' "$system" "$settling" "$again" \
+        "$t_with" "$t_without" "$(ratio "$t_with" "$t_without")"
+}
+
+echo "$images pictures, median of $runs no-op builds, $prefix"
+echo "| build | conversions after touching all | conversions in the next build | no-op with pictures | no-op without | ratio |"
+echo "|---|---|---|---|---|---|"
+measure Ninja
+measure "Unix Makefiles"
+measure Make
