@@ -7,16 +7,16 @@
 #      their outputs come out the same: nothing is compiled);
 #   3. the no-op build, timed: a build that settled has nothing to do.
 # The game without pictures is the same main.c, its data compiled in from a
-# checked-in source instead. Each figure is the median of several runs; the
+# checked-in source instead. Each figure is the best of several runs; the
 # ratios are what counts.
 # Usage: bench/settle_bench.sh PREFIX [WORK_DIR]
 #   PREFIX    an installed tree (cmake --install build --prefix PREFIX)
 #   WORK_DIR  where the projects go (default: a new directory in $TMPDIR)
-# LUMI_BENCH_IMAGES (default 200) pictures, LUMI_BENCH_RUNS (default 7) runs.
+# LUMI_BENCH_IMAGES (default 200) pictures, LUMI_BENCH_RUNS (default 21) runs.
 set -euo pipefail
 prefix=$(cd "$1" && pwd)
 images=${LUMI_BENCH_IMAGES:-200}
-runs=${LUMI_BENCH_RUNS:-7}
+runs=${LUMI_BENCH_RUNS:-21}
 here=$(cd "$(dirname "$0")" && pwd)
 sample=$here/../samples/ship.pcx
 for tool in cmake ninja make cc; do
@@ -31,16 +31,19 @@ else
 fi
 trap 'rm -rf "$work"' EXIT
 
-# The median wall time in seconds of `runs` runs of a command.
-median_of() {
-    local times=() start end
+# The best wall time in seconds of `runs` runs of a command: a no-op build
+# takes milliseconds, and the best run is the one the shared machine's other
+# work disturbed least.
+best_of() {
+    local best="" start end t
     for _ in $(seq "$runs"); do
         start=$EPOCHREALTIME
         "$@" >/dev/null 2>&1
         end=$EPOCHREALTIME
-        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+    echo "$best"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
 # How many times a build's output names a conversion (lumi --verbose).
@@ -132,13 +135,26 @@ measure() {
     local again
     again=$("${build_with[@]}" 2>&1 | conversions)
     local t_with t_without
-    t_with=$(median_of "${build_with[@]}")
-    t_without=$(median_of "${build_without[@]}")
+    t_with=$(best_of "${build_with[@]}")
+    t_without=$(best_of "${build_without[@]}")
     printf '| %s | %s | %s | %s s | %s s | %sx |\n' "$system" "$settling" "$again" \
         "$t_with" "$t_without" "$(ratio "$t_with" "$t_without")"
+    if [ "$system" = Make ]; then
+        # What Make needs at least to look at the same files: a Makefile that
+        # only names them, each with an empty rule.
+        cat >"$with/floor.mk" <<'EOF'
+files := $(wildcard art/* build/gfx/*) main.c main.o game
+all: $(files)
+$(files): ;
+EOF
+        local t_floor
+        t_floor=$(best_of make -C "$with" -f floor.mk)
+        printf '| Make, a Makefile that only names the same files | | | %s s | %s s | %sx |\n' \
+            "$t_floor" "$t_without" "$(ratio "$t_floor" "$t_without")"
+    fi
 }
 
-echo "$images pictures, median of $runs no-op builds, $prefix"
+echo "$images pictures, best of $runs no-op builds, $prefix"
 echo "| build | conversions after touching all | conversions in the next build | no-op with pictures | no-op without | ratio |"
 echo "|---|---|---|---|---|---|"
 measure Ninja
