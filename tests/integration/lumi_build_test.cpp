@@ -270,46 +270,49 @@ TEST_P(LumiExample, ATouchedPictureConvertsOnceAndTheBuildSettles) {
     EXPECT_TRUE(DidNothing(Build().output));
 }
 
-// Two pictures that would write the same outputs fail the build, or CMake's
-// configure step, before anything is converted, with both named.
-TEST_P(LumiExample, TwoPicturesWithOneNameAreAnErrorNamingBoth) {
+// Two pictures that would write the same outputs, and a set that cannot be
+// made, fail the build, or CMake's configure step, before anything is
+// converted, with the pictures or the set named.
+TEST_P(LumiExample, MistakesInTheSetupStopTheBuildNamingTheCause) {
     fs::create_directories(source_ + "/sprites");
     fs::copy_file(source_ + "/art/sky.pcx", source_ + "/sprites/ship.pcx");
-    if (IsMake()) {
-        struct Clash {
-            std::vector<std::string> variables;
-            std::string message;
-        };
-        const std::vector<Clash> clashes = {
-            {{"LUMI_GRAPHICS=art sprites"},
-             "lumi.mk: art/ship.png and sprites/ship.pcx would both write build/gfx/ship.h and "
-             "build/gfx/ship.c"},
-            {{"LUMI_GRAPHICS=art sprites", "LUMI_SHARED=level ship",
-              "LUMI_SHARED_ship=art/sky.pcx"},
-             "lumi.mk: art/ship.png, sprites/ship.pcx and the shared set ship would all write "
-             "build/gfx/ship.h and build/gfx/ship.c"},
-            {{"LUMI_SHARED=level sky", "LUMI_SHARED_sky="},
-             "lumi.mk: the shared set sky has no images (LUMI_SHARED_sky is empty)"},
-        };
-        for (const auto& clash : clashes) {
-            SCOPED_TRACE(clash.message);
-            auto build = Build(clash.variables);
-            EXPECT_NE(build.exitStatus, 0) << build.output;
-            EXPECT_NE(build.output.find(clash.message), std::string::npos) << build.output;
-            EXPECT_FALSE(fs::exists(build_ + "/build")) << build.output;
+    struct Mistake {
+        std::vector<std::string> setup;  // Make's variables, or a line for CMakeLists.txt
+        std::string message;
+    };
+    const std::vector<Mistake> makeMistakes = {
+        {{"LUMI_GRAPHICS=art sprites"},
+         "lumi.mk: art/ship.png and sprites/ship.pcx would both write build/gfx/ship.h and "
+         "build/gfx/ship.c"},
+        {{"LUMI_GRAPHICS=art sprites", "LUMI_SHARED=level ship", "LUMI_SHARED_ship=art/sky.pcx"},
+         "lumi.mk: art/ship.png, sprites/ship.pcx and the shared set ship would all write "
+         "build/gfx/ship.h and build/gfx/ship.c"},
+        {{"LUMI_SHARED=level sky", "LUMI_SHARED_sky="},
+         "lumi.mk: the shared set sky has no images (LUMI_SHARED_sky is empty)"},
+    };
+    const std::vector<Mistake> cmakeMistakes = {
+        {{"lumi_add_graphics(more IMAGES art/ship.png sprites/ship.pcx)"},
+         "lumi_add_graphics: art/ship.png and sprites/ship.pcx in more would both write ship.h "
+         "and ship.c"},
+        {{"lumi_add_graphics(more SHARED IMAGES art/sky.pcx)"},
+         "lumi_add_graphics: SHARED needs the set's name"},
+        {{"lumi_add_graphics(more SHARED 2nd-level IMAGES art/sky.pcx)"},
+         "lumi_add_graphics: SHARED 2nd-level is not a C identifier"},
+    };
+    const std::string lists = IsMake() ? "" : ReadFileBytes(source_ + "/CMakeLists.txt");
+    for (const auto& mistake : IsMake() ? makeMistakes : cmakeMistakes) {
+        SCOPED_TRACE(mistake.message);
+        integration::TerminalRun run;
+        if (IsMake()) {
+            run = Build(mistake.setup);
+        } else {
+            WriteFileBytes(source_ + "/CMakeLists.txt", lists + mistake.setup[0] + "\n");
+            run = ConfigureAnyway({});
         }
-        return;
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        EXPECT_NE(Unwrapped(run.output).find(mistake.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(build_ + (IsMake() ? "/build" : "/gfx"))) << run.output;
     }
-    WriteFileBytes(source_ + "/CMakeLists.txt",
-                   ReadFileBytes(source_ + "/CMakeLists.txt") +
-                       "lumi_add_graphics(more IMAGES art/ship.png sprites/ship.pcx)\n");
-    auto configure = ConfigureAnyway({});
-    EXPECT_NE(configure.exitStatus, 0) << configure.output;
-    EXPECT_NE(Unwrapped(configure.output)
-                  .find("lumi_add_graphics: art/ship.png and sprites/ship.pcx in more "
-                        "would both write ship.h and ship.c"),
-              std::string::npos)
-        << configure.output;
 }
 
 TEST_P(LumiExample, BuildsWithTheArmCompiler) {
