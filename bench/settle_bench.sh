@@ -6,8 +6,8 @@
 #   2. every picture touched, then one build (each picture converted once, as
 #      their outputs come out the same: nothing is compiled);
 #   3. the no-op build, timed: a build that settled has nothing to do.
-# The game without pictures is the same main.c, its data compiled in from a
-# checked-in source instead. Each figure is the best of several runs; the
+# The game without pictures is the same main.c, its data compiled in from
+# checked-in sources instead: one file, or one file per picture. Each figure is the best of several runs; the
 # ratios are what counts.
 # Usage: bench/settle_bench.sh PREFIX [WORK_DIR]
 #   PREFIX    an installed tree (cmake --install build --prefix PREFIX)
@@ -49,13 +49,15 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'
 # How many times a build's output names a conversion (lumi --verbose).
 conversions() { grep -c -E 'lumi: (wrote|kept) .*\.h' || true; }
 
-# The game: one picture per module, main.c sums a byte of each.
+# The game in one of three kinds: "pictures" converted by lumi, one module
+# each; "sources", the same modules as checked-in C files; "bare", the data
+# in one C file. main.c sums a byte of each picture.
 project() {
-    local dir=$1 graphics=$2
+    local dir=$1 kind=$2
     mkdir -p "$dir/art"
     {
         for k in $(seq -w "$images"); do
-            if [ "$graphics" = yes ]; then echo "#include \"pic$k.h\""; else
+            if [ "$kind" = pictures ]; then echo "#include \"pic$k.h\""; else
                 echo "extern const unsigned char pic${k}Bitmap[];"; fi
         done
         echo "int main(void) {"
@@ -64,26 +66,36 @@ project() {
         echo "    return (int)(sum & 1);"
         echo "}"
     } >"$dir/main.c"
-    if [ "$graphics" = yes ]; then
-        for k in $(seq -w "$images"); do cp "$sample" "$dir/art/pic$k.pcx"; done
-    else
+    case $kind in
+    pictures) for k in $(seq -w "$images"); do cp "$sample" "$dir/art/pic$k.pcx"; done ;;
+    sources)
+        for k in $(seq -w "$images"); do
+            echo "const unsigned char pic${k}Bitmap[] = {1};" >"$dir/art/pic$k.c"
+        done
+        ;;
+    bare)
         for k in $(seq -w "$images"); do echo "const unsigned char pic${k}Bitmap[] = {1};"; done \
             >"$dir/data.c"
-    fi
+        ;;
+    esac
     cat >"$dir/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.16)
 project(settle C)
-if("$graphics" STREQUAL "yes")
+if("$kind" STREQUAL "pictures")
     find_package(lumi REQUIRED)
     file(GLOB pictures art/*.pcx)
     lumi_add_graphics(gfx IMAGES \${pictures} OPTIONS --verbose)
     add_executable(game main.c)
     target_link_libraries(game PRIVATE gfx)
+elseif("$kind" STREQUAL "sources")
+    file(GLOB sources art/*.c)
+    add_executable(game main.c \${sources})
 else()
     add_executable(game main.c data.c)
 endif()
 EOF
-    if [ "$graphics" = yes ]; then
+    case $kind in
+    pictures)
         cat >"$dir/Makefile" <<EOF
 LUMI_GRAPHICS := art
 LUMI_BUILD := build/gfx
@@ -94,68 +106,68 @@ game: main.o \$(LUMI_OBJECTS)
 	\$(CC) -o \$@ \$^
 main.o: main.c \$(LUMI_HEADERS)
 EOF
-    else
+        ;;
+    sources)
+        cat >"$dir/Makefile" <<'EOF'
+game: main.o $(patsubst %.c,%.o,$(wildcard art/*.c))
+	$(CC) -o $@ $^
+EOF
+        ;;
+    bare)
         cat >"$dir/Makefile" <<'EOF'
 game: main.o data.o
 	$(CC) -o $@ $^
 EOF
-    fi
-}
-
-# Prints one line: the settling build's conversions and the no-op times.
-measure() {
-    local system=$1 with=$work/$1-with without=$work/$1-without
-    project "$with" yes
-    project "$without" no
-    local build_with build_without
-    case $system in
-    Ninja | "Unix Makefiles")
-        for dir in "$with" "$without"; do
-            cmake -S "$dir" -B "$dir/build" -G "$system" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-        done
-        if [ "$system" = Ninja ]; then
-            build_with=(ninja -C "$with/build")
-            build_without=(ninja -C "$without/build")
-        else
-            build_with=(make -C "$with/build")
-            build_without=(make -C "$without/build")
-        fi
-        ;;
-    Make)
-        build_with=(make -C "$with")
-        build_without=(make -C "$without")
         ;;
     esac
-    "${build_with[@]}" >/dev/null 2>&1
-    "${build_without[@]}" >/dev/null 2>&1
+}
+
+# Prints one line: the settling build's conversions and the no-op times
+# (the build commands are split on blanks: the paths hold none).
+measure() {
+    local system=$1 kind
+    local -A build
+    for kind in pictures sources bare; do
+        local dir=$work/${system// /}-$kind
+        project "$dir" $kind
+        case $system in
+        Ninja | "Unix Makefiles")
+            cmake -S "$dir" -B "$dir/build" -G "$system" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+            if [ "$system" = Ninja ]; then build[$kind]="ninja -C $dir/build"; else
+                build[$kind]="make -C $dir/build"; fi
+            ;;
+        Make) build[$kind]="make -C $dir" ;;
+        esac
+        ${build[$kind]} >/dev/null 2>&1
+    done
     sleep 0.05
-    touch "$with"/art/*.pcx
-    local settling
-    settling=$("${build_with[@]}" 2>&1 | conversions)
-    local again
-    again=$("${build_with[@]}" 2>&1 | conversions)
-    local t_with t_without
-    t_with=$(best_of "${build_with[@]}")
-    t_without=$(best_of "${build_without[@]}")
-    printf '| %s | %s | %s | %s s | %s s | %sx |\n' "$system" "$settling" "$again" \
-        "$t_with" "$t_without" "$(ratio "$t_with" "$t_without")"
+    touch "$work/${system// /}-pictures"/art/*.pcx
+    local settling again t_pictures t_sources t_bare
+    settling=$(${build[pictures]} 2>&1 | conversions)
+    again=$(${build[pictures]} 2>&1 | conversions)
+    t_pictures=$(best_of ${build[pictures]})
+    t_sources=$(best_of ${build[sources]})
+    t_bare=$(best_of ${build[bare]})
+    printf '| %s | %s | %s | %s s | %s s (%sx) | %s s (%sx) |\n' "$system" "$settling" "$again" \
+        "$t_pictures" "$t_bare" "$(ratio "$t_pictures" "$t_bare")" \
+        "$t_sources" "$(ratio "$t_pictures" "$t_sources")"
     if [ "$system" = Make ]; then
         # What Make needs at least to look at the same files: a Makefile that
         # only names them, each with an empty rule.
-        cat >"$with/floor.mk" <<'EOF'
+        cat >"$work/Make-pictures/floor.mk" <<'EOF'
 files := $(wildcard art/* build/gfx/*) main.c main.o game
 all: $(files)
 $(files): ;
 EOF
         local t_floor
-        t_floor=$(best_of make -C "$with" -f floor.mk)
-        printf '| Make, a Makefile that only names the same files | | | %s s | %s s | %sx |\n' \
-            "$t_floor" "$t_without" "$(ratio "$t_floor" "$t_without")"
+        t_floor=$(best_of make -C "$work/Make-pictures" -f floor.mk)
+        printf '| Make, a Makefile that only names the same files | | | %s s | (%sx) | (%sx) |\n' \
+            "$t_floor" "$(ratio "$t_floor" "$t_bare")" "$(ratio "$t_floor" "$t_sources")"
     fi
 }
 
 echo "$images pictures, best of $runs no-op builds, $prefix"
-echo "| build | conversions after touching all | conversions in the next build | no-op with pictures | no-op without | ratio |"
+echo "| build | conversions after touching all | conversions in the next build | no-op with pictures | no-op, data in one C file (ratio) | no-op, data in $images C files (ratio) |"
 echo "|---|---|---|---|---|---|"
 measure Ninja
 measure "Unix Makefiles"
