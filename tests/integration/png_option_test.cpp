@@ -19,10 +19,9 @@ using testsupport::ScratchDir;
 testsupport::ProgramResult Configure(const ScratchDir& dir, std::vector<std::string> environment,
                                      const std::vector<std::string>& options) {
     std::vector<std::string> args = std::move(environment);
-    for (const std::string& arg :
-         {std::string(LUMI_CMAKE), std::string("-S"), std::string(LUMI_PROJECT_DIR),
-          std::string("-B"), dir / "build", std::string("-DLUMI_BUILD_TESTS=OFF")})
-        args.push_back(arg);
+    const std::vector<std::string> cmake = {LUMI_CMAKE, "-S",          LUMI_PROJECT_DIR,
+                                            "-B",       dir / "build", "-DLUMI_BUILD_TESTS=OFF"};
+    args.insert(args.end(), cmake.begin(), cmake.end());
     args.insert(args.end(), options.begin(), options.end());
     return RunDetached("env", args);
 }
