@@ -105,5 +105,76 @@ TEST(DependencyFileInNinja, NamesTheFilesSoATouchedOptionFileRebuildsAndADeleted
     EXPECT_EQ(result.exitStatus, 0) << result.err << result.out;
 }
 
+// Names with every byte the writer passes on, bare or escaped: `:` (escaped),
+// and `]`, `!`, `(`, `)`, `{`, `}`, `,`, `@`, `+`, an inner `~` and UTF-8 (as
+// they are). Make and Ninja must each read back exactly these files.
+const std::string kOddTarget = "ship:1!(2){3},@+~4].h";
+const std::vector<std::string> kOddInputs = {"art:1.png", "a]b!c(d)e{f}g,h@i+j~k\xC3\xA9.png",
+                                             "back\\slash$q#r.lumi"};
+
+void WriteOddTree(const ScratchDir& dir) {
+    const auto now = fs::file_time_type::clock::now();
+    for (const std::string& input : kOddInputs) {
+        WriteFileBytes(dir / input, "x");
+        fs::last_write_time(dir / input, now - std::chrono::seconds(100));
+    }
+    WriteFileBytes(dir / kOddTarget, "x");
+    fs::last_write_time(dir / kOddTarget, now - std::chrono::seconds(50));
+    WriteFileBytes(dir / "deps.d", FormatDependencyFile({kOddTarget}, kOddInputs));
+}
+
+TEST(DependencyFileInMake, ReadsBackNamesWithEveryCharacterThatIsWritten) {
+    if (!Installed("make")) GTEST_SKIP() << "make is not installed";
+    ScratchDir dir;
+    WriteOddTree(dir);
+    // The recipe prints the target and each prerequisite on a line of its own.
+    WriteFileBytes(dir / "Makefile",
+                   "include deps.d\n%.h:\n\t@: $(info $@)$(foreach p,$^,$(info $p))\n");
+    ProgramResult result = RunProgram("make", {"-q"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.err << result.out;
+
+    for (const std::string& input : kOddInputs) {
+        fs::last_write_time(dir / input,
+                            fs::file_time_type::clock::now() + std::chrono::seconds(100));
+        result = RunProgram("make", {}, dir.path());
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, kOddTarget + "\n" + kOddInputs[0] + "\n" + kOddInputs[1] + "\n" +
+                                  kOddInputs[2] + "\n")
+            << input;
+        WriteOddTree(dir);
+    }
+}
+
+TEST(DependencyFileInNinja, ReadsBackNamesWithEveryCharacterThatIsWritten) {
+    if (!Installed("ninja")) GTEST_SKIP() << "ninja is not installed";
+    ScratchDir dir;
+    WriteOddTree(dir);
+    WriteFileBytes(dir / "build.ninja",
+                   "rule convert\n"
+                   "  command = :\n"
+                   "  depfile = deps.d\n"
+                   "  deps = gcc\n"
+                   "build ship$:1!(2){3},@+~4].h: convert\n");
+    ProgramResult result = RunProgram("ninja", {}, dir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.out;
+    // Ninja keeps what it read from the dependency file in its log.
+    result = RunProgram("ninja", {"-t", "deps"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::size_t listed = result.out.find("#deps 3");
+    EXPECT_EQ(result.out.substr(0, kOddTarget.size() + 1), kOddTarget + ":") << result.out;
+    EXPECT_NE(listed, std::string::npos) << result.out;
+    for (const std::string& input : kOddInputs)
+        EXPECT_NE(result.out.find("    " + input + "\n"), std::string::npos) << result.out;
+
+    for (const std::string& input : kOddInputs) {
+        fs::last_write_time(dir / input,
+                            fs::file_time_type::clock::now() + std::chrono::seconds(100));
+        result = RunProgram("ninja", {"-n"}, dir.path());
+        EXPECT_NE(result.out.find("[1/1]"), std::string::npos) << input << ": " << result.out;
+        fs::last_write_time(dir / input,
+                            fs::file_time_type::clock::now() - std::chrono::seconds(200));
+    }
+}
+
 }  // namespace
 }  // namespace lumi
