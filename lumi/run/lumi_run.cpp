@@ -1,11 +1,15 @@
 #include "lumi/run/lumi_run.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
+#include <sstream>
 
 #include "lumi/run/command_line.h"
 #include "lumi/run/naming.h"
+#include "lumi/writers/output_files.h"
 
 namespace lumi::run {
 
@@ -34,6 +38,13 @@ std::string Where(const std::string& path, const std::optional<PixelPosition>& p
 
 std::string TextOf(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
 }
 
 std::span<const std::uint8_t> BytesOf(const std::string& text) {
@@ -94,12 +105,12 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
 // With --verbose at 4 bpp: how many palette banks the data draws from, as
 // that decides how much of the palette memory it takes.
 void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settings,
-                        const std::string& where, RunServices services) {
+                        const std::string& where, std::ostream& out) {
     if (!settings.verbose || settings.conversion.bitsPerPixel != 4 || asset.paletteBanks <= 0) {
         return;
     }
-    services.out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
-                 << (asset.paletteBanks == 1 ? "" : "s") << '\n';
+    out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
+        << (asset.paletteBanks == 1 ? "" : "s") << '\n';
 }
 
 void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services) {
@@ -109,62 +120,139 @@ void ReportWarnings(const std::string& image, const Warnings& warnings, RunServi
     }
 }
 
-class ImageRun {
-  public:
-    ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
-        : line_(line), plan_(plan), services_(services), quiet_(line.imageOptions.quiet) {}
+// What one conversion (one image, or a shared tile set) would put in place,
+// held until every conversion of the run is done: the run refuses outputs
+// that would collide before it writes any.
+struct Prepared {
+    // Who the outputs belong to in messages: the image, or for a shared set
+    // its images' set name.
+    std::string owner;
+    std::vector<OutputFile> files;
+    // Every name the outputs define: the asset's defines and blocks.
+    std::vector<std::string> symbols;
+    std::string includeGuard;
+    DepfileRule rule;  // its inputs; the outputs are the files
+};
 
-    // Converts the image and replaces its outputs; the rule for the
-    // dependency file when it converted.
-    std::optional<DepfileRule> Convert() {
-        Warnings warnings;
-        std::optional<ImageFailure> failure;
-        std::optional<DepfileRule> rule;
-        try {
-            rule = ConvertAndReplace(warnings);
-        } catch (const ImageFailure& caught) {
-            failure = caught;
-        } catch (const ConversionError& error) {
-            failure = ImageFailure{Where(plan_.image, error.pixel()), error.what()};
-        } catch (const FileError& error) {
-            failure = ImageFailure{error.path(), error.what()};
-        } catch (const std::bad_alloc&) {
-            failure = ImageFailure{plan_.image, "not enough memory to convert this image"};
-        } catch (const std::exception& error) {
-            failure = ImageFailure{plan_.image, error.what()};
+Prepared PreparedFrom(std::string owner, const ConvertedAsset& asset, std::vector<OutputFile> files,
+                      const std::string& base, DepfileRule rule) {
+    Prepared prepared{std::move(owner), std::move(files), {}, {}, std::move(rule)};
+    for (const Define& define : asset.defines) prepared.symbols.push_back(define.name);
+    for (const DataBlock& block : asset.blocks) prepared.symbols.push_back(block.symbol);
+    prepared.includeGuard = IncludeGuardFor(FileNameOf(base));
+    for (const OutputFile& output : prepared.files) prepared.rule.outputs.push_back(output.path);
+    return prepared;
+}
+
+// One image or one shared set, in two steps: Prepare converts it and makes
+// its outputs' bytes; Finish (once the run has checked all of them) puts the
+// outputs in place and reports what the image said, in the order a run
+// without the check would have: palette banks, written files, warnings, the
+// failure.
+class Conversion {
+  public:
+    virtual ~Conversion() = default;
+    virtual void Prepare() = 0;
+    // The outputs to check, or nothing when the conversion failed.
+    const std::optional<Prepared>& Outputs() const { return prepared_; }
+
+    // Whether it converted and its outputs are in place.
+    bool Finish() {
+        bool converted = false;
+        if (prepared_ && !failure_) {
+            Attempt([&] {
+                if (!banksLine_.empty()) services_.out << banksLine_;
+                ReplaceOutputs(prepared_->files, verbose_, services_);
+                converted = true;
+            });
         }
-        if (!quiet_) ReportWarnings(plan_.image, warnings, services_);
-        if (failure) {
-            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
+        prepared_.reset();
+        ReportWarnings();
+        if (failure_) {
+            services_.err << kProgram << failure_->where << ": " << failure_->message << '\n';
         }
         services_.err.flush();
-        return rule;
+        return converted;
+    }
+
+  protected:
+    explicit Conversion(RunServices services) : services_(services) {}
+
+    // Runs `step`, keeping the failure it ends in.
+    template <typename Step>
+    void Attempt(Step step) {
+        try {
+            step();
+        } catch (const ImageFailure& caught) {
+            failure_ = caught;
+        } catch (const FileError& error) {
+            failure_ = ImageFailure{error.path(), error.what()};
+        } catch (...) {
+            failure_ = FailureOf(std::current_exception());
+        }
+    }
+    virtual ImageFailure FailureOf(std::exception_ptr error) const = 0;
+    virtual void ReportWarnings() = 0;
+
+    void KeepBanksLine(const ConvertedAsset& asset, const ImageSettings& settings,
+                       const std::string& where) {
+        std::ostringstream line;
+        ReportPaletteBanks(asset, settings, where, line);
+        banksLine_ = line.str();
+    }
+
+    RunServices services_;
+    std::optional<Prepared> prepared_;
+    std::optional<ImageFailure> failure_;
+    bool verbose_ = false;
+    std::string banksLine_;
+};
+
+class ImageRun : public Conversion {
+  public:
+    ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
+        : Conversion(services), line_(line), plan_(plan), quiet_(line.imageOptions.quiet) {}
+
+    void Prepare() override {
+        Attempt([&] {
+            DepfileRule rule;
+            rule.inputs.push_back(plan_.image);
+            const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
+            quiet_ = settings.quiet;
+            verbose_ = settings.verbose;
+            // The file and the decoded picture are dropped before the outputs'
+            // text is made, so a big picture's copies are not all held at once.
+            const ConvertedAsset asset = [&] {
+                const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
+                const Image image = services_.steps.read(file, warnings_);
+                return services_.steps.convert(image, settings.conversion, warnings_);
+            }();
+            KeepBanksLine(asset, settings, plan_.image);
+            prepared_ = PreparedFrom(plan_.image, asset,
+                                     services_.steps.write(asset, plan_.base, settings.format),
+                                     plan_.base, std::move(rule));
+        });
     }
 
   private:
-    DepfileRule ConvertAndReplace(Warnings& warnings) {
-        DepfileRule rule;
-        rule.inputs.push_back(plan_.image);
-        const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
-        quiet_ = settings.quiet;
-        // The file and the decoded picture are dropped before the outputs'
-        // text is made, so a big picture's copies are not all held at once.
-        const ConvertedAsset asset = [&] {
-            const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
-            const Image image = services_.steps.read(file, warnings);
-            return services_.steps.convert(image, settings.conversion, warnings);
-        }();
-        ReportPaletteBanks(asset, settings, plan_.image, services_);
-        const std::vector<OutputFile> outputs =
-            services_.steps.write(asset, plan_.base, settings.format);
-        ReplaceOutputs(outputs, settings.verbose, services_);
-        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
-        return rule;
+    ImageFailure FailureOf(std::exception_ptr error) const override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ConversionError& error) {
+            return {Where(plan_.image, error.pixel()), error.what()};
+        } catch (const std::bad_alloc&) {
+            return {plan_.image, "not enough memory to convert this image"};
+        } catch (const std::exception& error) {
+            return {plan_.image, error.what()};
+        }
+    }
+    void ReportWarnings() override {
+        if (!quiet_) run::ReportWarnings(plan_.image, warnings_, services_);
     }
 
     const CommandLine& line_;
     const ImagePlan& plan_;
-    RunServices services_;
+    Warnings warnings_;
     bool quiet_;
 };
 
@@ -172,45 +260,40 @@ class ImageRun {
 // keeps its option file, but the set has one format, so the options that
 // decide it must agree. Any failure fails the whole set and leaves its old
 // outputs; one caused by an image names that image.
-class SharedRun {
+class SharedRun : public Conversion {
   public:
     SharedRun(const CommandLine& line, const std::vector<ImagePlan>& plans, RunServices services)
-        : line_(line),
+        : Conversion(services),
+          line_(line),
           plans_(plans),
-          services_(services),
           warnings_(plans.size()),
           quiet_(plans.size(), line.imageOptions.quiet) {}
 
-    std::optional<DepfileRule> Convert() {
-        std::optional<ImageFailure> failure;
-        std::optional<DepfileRule> rule;
-        try {
-            rule = ConvertAndReplace();
-        } catch (const ImageFailure& caught) {
-            failure = caught;
-        } catch (const SharedImageError& error) {
-            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
-            failure = ImageFailure{Where(plans_[image].image, error.pixel()), error.what()};
-        } catch (const ConversionError& error) {
-            failure = ImageFailure{Where(Subject(), error.pixel()), error.what()};
-        } catch (const FileError& error) {
-            failure = ImageFailure{error.path(), error.what()};
-        } catch (const std::bad_alloc&) {
-            failure = ImageFailure{Subject(), "not enough memory to convert the shared tile set"};
-        } catch (const std::exception& error) {
-            failure = ImageFailure{Subject(), error.what()};
-        }
-        for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], services_);
-        }
-        if (failure) {
-            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
-        }
-        services_.err.flush();
-        return rule;
+    void Prepare() override {
+        Attempt([&] { PrepareSet(); });
     }
 
   private:
+    ImageFailure FailureOf(std::exception_ptr error) const override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SharedImageError& error) {
+            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
+            return {Where(plans_[image].image, error.pixel()), error.what()};
+        } catch (const ConversionError& error) {
+            return {Where(Subject(), error.pixel()), error.what()};
+        } catch (const std::bad_alloc&) {
+            return {Subject(), "not enough memory to convert the shared tile set"};
+        } catch (const std::exception& error) {
+            return {Subject(), error.what()};
+        }
+    }
+    void ReportWarnings() override {
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            if (!quiet_[k]) run::ReportWarnings(plans_[k].image, warnings_[k], services_);
+        }
+    }
+
     // What a failure not caused by one image's options or pixels concerns:
     // the image being read, else the set's outputs.
     std::string Subject() const {
@@ -218,7 +301,7 @@ class SharedRun {
     }
     const std::string& Base() const { return plans_.front().base; }
 
-    DepfileRule ConvertAndReplace() {
+    void PrepareSet() {
         DepfileRule rule;
         std::vector<ImageSettings> settings;
         for (current_ = 0; current_ < plans_.size(); ++current_) {
@@ -260,16 +343,13 @@ class SharedRun {
         }
         KeepWarnings(conversionWarnings);
 
-        bool verbose = false;
-        for (const ImageSettings& image : settings) verbose = verbose || image.verbose;
+        for (const ImageSettings& image : settings) verbose_ = verbose_ || image.verbose;
         ImageSettings reported = settings.front();
-        reported.verbose = verbose;
-        ReportPaletteBanks(asset, reported, Base(), services_);
-        const std::vector<OutputFile> outputs =
-            services_.steps.write(asset, Base(), settings.front().format);
-        ReplaceOutputs(outputs, verbose, services_);
-        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
-        return rule;
+        reported.verbose = verbose_;
+        KeepBanksLine(asset, reported, Base());
+        prepared_ = PreparedFrom("--shared " + *line_.shared, asset,
+                                 services_.steps.write(asset, Base(), settings.front().format),
+                                 Base(), std::move(rule));
     }
 
     void KeepWarnings(std::vector<Warnings>& conversionWarnings) {
@@ -281,7 +361,6 @@ class SharedRun {
 
     const CommandLine& line_;
     const std::vector<ImagePlan>& plans_;
-    RunServices services_;
     std::vector<Warnings> warnings_;
     std::vector<bool> quiet_;
     std::size_t current_ = 0;
@@ -329,6 +408,74 @@ std::vector<ImagePlan> PlanImages(const CommandLine& line) {
     return plans;
 }
 
+// Two conversions whose outputs would collide: the same file (where case does
+// not count, as on Windows and macOS), the same include guard, or the same
+// symbol, which would fail the build or silently replace one's data.
+std::optional<std::string> CollisionBetween(const Prepared& first, const Prepared& second) {
+    const std::string pair = first.owner + " and " + second.owner;
+    for (const OutputFile& one : first.files) {
+        for (const OutputFile& other : second.files) {
+            if (LowerCase(one.path) != LowerCase(other.path)) continue;
+            if (one.path == other.path) return pair + " would both write " + one.path;
+            return pair + " would write " + one.path + " and " + other.path +
+                   ", one file where case does not count";
+        }
+    }
+    if (first.includeGuard == second.includeGuard)
+        return pair + " would both guard their headers with " + first.includeGuard;
+    const std::set<std::string> defined(first.symbols.begin(), first.symbols.end());
+    for (const std::string& symbol : second.symbols) {
+        if (defined.count(symbol)) return pair + " would both define " + symbol;
+    }
+    return std::nullopt;
+}
+
+// Two files of one set of outputs that are one where case does not count
+// (a shared set's maps in bin format, ship.map.bin and Ship.map.bin).
+std::optional<std::string> CollisionWithin(const Prepared& prepared) {
+    for (std::size_t i = 0; i < prepared.files.size(); ++i) {
+        for (std::size_t j = i + 1; j < prepared.files.size(); ++j) {
+            const std::string& one = prepared.files[i].path;
+            const std::string& other = prepared.files[j].path;
+            if (LowerCase(one) == LowerCase(other)) {
+                return prepared.owner + " would write " + one + " and " + other +
+                       ", one file where case does not count";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Throws UsageError when converted outputs would collide, or when the
+// dependency file would replace one of the run's inputs or outputs.
+void CheckPrepared(const std::vector<const Prepared*>& prepared, const CommandLine& line,
+                   RunServices services) {
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (auto collision = CollisionWithin(*prepared[i]))
+            throw UsageError(*collision + "; rename one");
+        for (std::size_t j = i + 1; j < prepared.size(); ++j) {
+            if (auto collision = CollisionBetween(*prepared[i], *prepared[j])) {
+                throw UsageError(*collision + "; convert them in separate runs or rename one");
+            }
+        }
+    }
+    if (!line.depfile) return;
+    for (const Prepared* one : prepared) {
+        for (const std::string& input : one->rule.inputs) {
+            if (services.outputs.NameOneFile(*line.depfile, input)) {
+                throw UsageError("--depfile " + *line.depfile + " would replace " + input +
+                                 ", an input of this run");
+            }
+        }
+        for (const std::string& output : one->rule.outputs) {
+            if (services.outputs.NameOneFile(*line.depfile, output)) {
+                throw UsageError("--depfile " + *line.depfile + " would replace " + output +
+                                 ", an output of " + one->owner);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int RunLumi(const std::vector<std::string>& args, RunServices services) {
@@ -360,26 +507,47 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
         }
     }
 
-    std::vector<DepfileRule> rules;
-    bool allConverted = true;
+    std::vector<std::unique_ptr<Conversion>> conversions;
     if (line.shared) {
-        std::optional<DepfileRule> rule = SharedRun(line, plans, services).Convert();
-        allConverted = rule.has_value();
-        if (rule) rules.push_back(std::move(*rule));
+        conversions.push_back(std::make_unique<SharedRun>(line, plans, services));
     } else {
-        for (const ImagePlan& plan : plans) {
-            std::optional<DepfileRule> rule = ImageRun(line, plan, services).Convert();
-            allConverted = allConverted && rule.has_value();
-            if (rule) rules.push_back(std::move(*rule));
-        }
+        for (const ImagePlan& plan : plans)
+            conversions.push_back(std::make_unique<ImageRun>(line, plan, services));
     }
+    std::vector<const Prepared*> prepared;
+    for (const auto& conversion : conversions) {
+        conversion->Prepare();
+        if (conversion->Outputs()) prepared.push_back(&*conversion->Outputs());
+    }
+
+    // Nothing is written when outputs would collide or the dependency file
+    // cannot be written; its text is made from the rules the run would write.
+    std::optional<std::string> depfileText;
+    try {
+        CheckPrepared(prepared, line, services);
+        if (line.depfile && prepared.size() == conversions.size()) {
+            std::vector<DepfileRule> rules;
+            for (const Prepared* one : prepared) rules.push_back(one->rule);
+            try {
+                depfileText = services.steps.writeDepfile(rules);
+            } catch (const ConversionError& error) {
+                throw UsageError(*line.depfile + ": " + error.what());
+            }
+        }
+    } catch (const UsageError& error) {
+        services.err << kProgram << error.what() << "\nTry 'lumi --help' for more information.\n"
+                     << std::flush;
+        return kUsage;
+    }
+
+    bool allConverted = true;
+    for (const auto& conversion : conversions) allConverted = conversion->Finish() && allConverted;
 
     // A failed run leaves the old dependency file, as it leaves the failed
     // images' old outputs; the build reruns the command anyway.
-    if (line.depfile && allConverted) {
+    if (depfileText && allConverted) {
         try {
-            const std::string text = services.steps.writeDepfile(rules);
-            ReplaceOutputs({{*line.depfile, text}}, line.imageOptions.verbose, services);
+            ReplaceOutputs({{*line.depfile, *depfileText}}, line.imageOptions.verbose, services);
         } catch (const FileError& error) {
             services.err << kProgram << error.path() << ": " << error.what() << '\n' << std::flush;
             return kFailed;
