@@ -80,15 +80,15 @@ void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunSer
 ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunServices services,
                           DepfileRule& rule) {
     ImageSettings settings = StartingSettings(line.shared.has_value());
-    const std::string optionFile = OptionFilePathFor(plan.image);
+    const std::optional<std::string> optionFile = OptionFilePathFor(plan.image);
     std::optional<std::vector<std::uint8_t>> text;
-    if (optionFile != plan.image) text = services.inputs.ReadIfPresent(optionFile);
+    if (optionFile) text = services.inputs.ReadIfPresent(*optionFile);
     if (text) {
-        rule.inputs.push_back(optionFile);
+        rule.inputs.push_back(*optionFile);
         try {
             ApplyOptions(ParseOptionFile(TextOf(*text)), settings);
         } catch (const UsageError& error) {
-            throw ImageFailure{optionFile + ":" + std::to_string(error.line().value_or(1)),
+            throw ImageFailure{*optionFile + ":" + std::to_string(error.line().value_or(1)),
                                error.what()};
         }
     }
@@ -97,7 +97,8 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
     // The command line's options alone passed this check, so a problem
     // here comes from combining them with the option file's.
     if (auto problem = CombinationProblem(settings)) {
-        throw ImageFailure{plan.image, *problem + " (with the options in " + optionFile + ")"};
+        throw ImageFailure{
+            plan.image, text ? *problem + " (with the options in " + *optionFile + ")" : *problem};
     }
     return settings;
 }
@@ -498,15 +499,6 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
         return kConverted;
     }
 
-    if (line.outputDirectory) {
-        try {
-            services.outputs.CreateDirectories(*line.outputDirectory);
-        } catch (const FileError& error) {
-            services.err << kProgram << error.path() << ": " << error.what() << '\n' << std::flush;
-            return kFailed;
-        }
-    }
-
     std::vector<std::unique_ptr<Conversion>> conversions;
     if (line.shared) {
         conversions.push_back(std::make_unique<SharedRun>(line, plans, services));
@@ -538,6 +530,16 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
         services.err << kProgram << error.what() << "\nTry 'lumi --help' for more information.\n"
                      << std::flush;
         return kUsage;
+    }
+
+    // Made once the outputs are known to be written, before the first is.
+    if (line.outputDirectory) {
+        try {
+            services.outputs.CreateDirectories(*line.outputDirectory);
+        } catch (const FileError& error) {
+            services.err << kProgram << error.path() << ": " << error.what() << '\n' << std::flush;
+            return kFailed;
+        }
     }
 
     bool allConverted = true;

@@ -838,11 +838,16 @@ TEST_F(RunFlow, OutputsThatHoldTheirContentAreLeftUntouched) {
     EXPECT_EQ(Changed(first), (std::set<std::string>{"boss.c", "boss.h"}));
 }
 
-TEST_F(RunFlow, TheOutputDirectoryIsCreatedBeforeAnyImageIsRead) {
+TEST_F(RunFlow, TheOutputDirectoryIsCreatedBeforeAnyOutputIsWritten) {
     inputs_.files = {{"ship.png", "ship"}};
     ASSERT_EQ(Run({"--output-dir=out/gfx", "ship.png"}).status, 0);
     ASSERT_FALSE(store_.log.empty());
     EXPECT_EQ(store_.log.front(), "mkdir out/gfx");
+    // Not when the run is refused for outputs that would collide.
+    inputs_.files["Ship.png"] = "ship";
+    store_ = FakeStore{};
+    EXPECT_EQ(Run({"--output-dir=out/gfx", "ship.png", "Ship.png"}).status, 2);
+    EXPECT_TRUE(store_.log.empty());
     // Without -d nothing is created.
     store_ = FakeStore{};
     ASSERT_EQ(Run({"ship.png"}).status, 0);
