@@ -27,8 +27,6 @@ const char* Unwritable(char c) {
             return "Make reads '*' as a wildcard, and Ninja does not take it escaped";
         case '?':
             return "Make reads '?' as a wildcard, and Ninja does not take it escaped";
-        case '[':
-            return "Make reads '[' as a wildcard, and Ninja does not take it escaped";
         case '\t':
             return "Ninja does not take a tab escaped";
         case '\'':
@@ -74,6 +72,10 @@ std::string EscapeMakePath(std::string_view path) {
         }
     }
     if (path.front() == '~') Refuse(path, "Make reads a leading '~' as a home directory");
+    // A '[' with a ']' after it is a wildcard class; a lone one is literal.
+    const std::size_t bracket = path.find('[');
+    if (bracket != std::string_view::npos && path.find(']', bracket) != std::string_view::npos)
+        Refuse(path, "Make reads '[...]' as a wildcard, and Ninja does not take it escaped");
     if (path.back() == ')' && path.find('(') != std::string_view::npos)
         Refuse(path, "Make reads NAME(MEMBER) as a member of an archive");
 

@@ -16,7 +16,7 @@ namespace lumi {
 // backslashes just before it doubled), `#` as `\#`, `:` as `\:`, `$` as `$$`.
 // Throws ConversionError, naming the cause, for what one of them cannot read
 // as written: an empty path, a line break or other control character, a tab,
-// `;` `|` `=` `%` `*` `?` `[` `'` `"` `` ` `` `&` `<` `>` `^`, a leading `~`,
+// `;` `|` `=` `%` `*` `?` `[...]` `'` `"` `` ` `` `&` `<` `>` `^`, a leading `~`,
 // NAME(MEMBER), a backslash before `#` or `:`, and a final backslash.
 std::string EscapeMakePath(std::string_view path);
 

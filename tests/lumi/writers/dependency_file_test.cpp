@@ -22,6 +22,8 @@ TEST(EscapeMakePath, EscapesWhatMakeAndNinjaWouldSplitOrExpand) {
         // Bytes both tools take as they are.
         {"a]b!c(d)e{f}g,h@i+j~k\xC3\xA9.png", "a]b!c(d)e{f}g,h@i+j~k\xC3\xA9.png"},
         {"(ship).png", "(ship).png"},
+        {"a[b.png", "a[b.png"},
+        {"a]b[c.png", "a]b[c.png"},
         // Backslashes stay as they are unless a blank follows them, where
         // each is doubled and one more escapes the blank.
         {"C:\\art\\ship.png", "C\\:\\art\\ship.png"},
@@ -49,7 +51,7 @@ TEST(EscapeMakePath, RefusesWhatOneToolReadsAsSomethingElseNamingTheCharacter) {
         {"a%b.png", "'%'"},
         {"a*b.png", "'*'"},
         {"a?b.png", "'?'"},
-        {"a[b].png", "'['"},
+        {"a[b].png", "'[...]'"},
         {"a'b.png", "'''"},
         {"a\"b.png", "'\"'"},
         {"a`b.png", "'`'"},
