@@ -209,7 +209,16 @@ fs::path PlaceOf(const std::string& name) {
 #endif
     std::error_code error;
     fs::path place = fs::weakly_canonical(NativePath(followed), error);
-    return error ? fs::absolute(NativePath(followed), error).lexically_normal() : place;
+    if (error) place = fs::absolute(NativePath(followed), error).lexically_normal();
+#ifdef _WIN32
+    // Windows names ignore case: Ship.c is the file ship.c will be.
+    std::wstring folded = place.native();
+    for (wchar_t& c : folded) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    place = fs::path(folded);
+#endif
+    return place;
 }
 
 }  // namespace

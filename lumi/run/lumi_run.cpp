@@ -409,57 +409,60 @@ std::vector<ImagePlan> PlanImages(const CommandLine& line) {
     return plans;
 }
 
-// Two conversions whose outputs would collide: the same file (where case does
-// not count, as on Windows and macOS), the same include guard, or the same
-// symbol, which would fail the build or silently replace one's data.
-std::optional<std::string> CollisionBetween(const Prepared& first, const Prepared& second) {
-    const std::string pair = first.owner + " and " + second.owner;
-    for (const OutputFile& one : first.files) {
-        for (const OutputFile& other : second.files) {
-            if (LowerCase(one.path) != LowerCase(other.path)) continue;
-            if (one.path == other.path) return pair + " would both write " + one.path;
-            return pair + " would write " + one.path + " and " + other.path +
-                   ", one file where case does not count";
+// Outputs that would collide: one file (where case does not count, as on
+// Windows and macOS), one include guard or one symbol, which would fail the
+// build or silently replace one image's data. Each name is claimed by the
+// first conversion that produces it, so a run of many images stays quick.
+void CheckCollisions(const std::vector<const Prepared*>& prepared) {
+    struct Claim {
+        const Prepared* owner;
+        const std::string* name;
+    };
+    const std::string separately = "; convert them in separate runs or rename one";
+    std::map<std::string, Claim> files;
+    for (const Prepared* one : prepared) {
+        for (const OutputFile& file : one->files) {
+            const auto [known, added] =
+                files.try_emplace(LowerCase(file.path), Claim{one, &file.path});
+            if (added) continue;
+            const Claim& first = known->second;
+            if (first.owner == one) {
+                throw UsageError(one->owner + " would write " + *first.name + " and " + file.path +
+                                 ", one file where case does not count; rename one");
+            }
+            const std::string pair = first.owner->owner + " and " + one->owner;
+            if (*first.name == file.path)
+                throw UsageError(pair + " would both write " + file.path + separately);
+            throw UsageError(pair + " would write " + *first.name + " and " + file.path +
+                             ", one file where case does not count" + separately);
         }
     }
-    if (first.includeGuard == second.includeGuard)
-        return pair + " would both guard their headers with " + first.includeGuard;
-    const std::set<std::string> defined(first.symbols.begin(), first.symbols.end());
-    for (const std::string& symbol : second.symbols) {
-        if (defined.count(symbol)) return pair + " would both define " + symbol;
+    std::map<std::string, const Prepared*> guards;
+    for (const Prepared* one : prepared) {
+        const auto [known, added] = guards.try_emplace(one->includeGuard, one);
+        if (!added) {
+            throw UsageError(known->second->owner + " and " + one->owner +
+                             " would both guard their headers with " + one->includeGuard +
+                             separately);
+        }
     }
-    return std::nullopt;
-}
-
-// Two files of one set of outputs that are one where case does not count
-// (a shared set's maps in bin format, ship.map.bin and Ship.map.bin).
-std::optional<std::string> CollisionWithin(const Prepared& prepared) {
-    for (std::size_t i = 0; i < prepared.files.size(); ++i) {
-        for (std::size_t j = i + 1; j < prepared.files.size(); ++j) {
-            const std::string& one = prepared.files[i].path;
-            const std::string& other = prepared.files[j].path;
-            if (LowerCase(one) == LowerCase(other)) {
-                return prepared.owner + " would write " + one + " and " + other +
-                       ", one file where case does not count";
+    std::map<std::string, const Prepared*> symbols;
+    for (const Prepared* one : prepared) {
+        for (const std::string& symbol : one->symbols) {
+            const auto [known, added] = symbols.try_emplace(symbol, one);
+            if (!added && known->second != one) {
+                throw UsageError(known->second->owner + " and " + one->owner +
+                                 " would both define " + symbol + separately);
             }
         }
     }
-    return std::nullopt;
 }
 
 // Throws UsageError when converted outputs would collide, or when the
 // dependency file would replace one of the run's inputs or outputs.
 void CheckPrepared(const std::vector<const Prepared*>& prepared, const CommandLine& line,
                    RunServices services) {
-    for (std::size_t i = 0; i < prepared.size(); ++i) {
-        if (auto collision = CollisionWithin(*prepared[i]))
-            throw UsageError(*collision + "; rename one");
-        for (std::size_t j = i + 1; j < prepared.size(); ++j) {
-            if (auto collision = CollisionBetween(*prepared[i], *prepared[j])) {
-                throw UsageError(*collision + "; convert them in separate runs or rename one");
-            }
-        }
-    }
+    CheckCollisions(prepared);
     if (!line.depfile) return;
     for (const Prepared* one : prepared) {
         for (const std::string& input : one->rule.inputs) {
