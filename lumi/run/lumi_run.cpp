@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <set>
 #include <sstream>
 
 #include "lumi/run/command_line.h"
@@ -125,8 +124,7 @@ void ReportWarnings(const std::string& image, const Warnings& warnings, RunServi
 // held until every conversion of the run is done: the run refuses outputs
 // that would collide before it writes any.
 struct Prepared {
-    // Who the outputs belong to in messages: the image, or for a shared set
-    // its images' set name.
+    // Who the outputs belong to in messages: the image, or "--shared NAME".
     std::string owner;
     std::vector<OutputFile> files;
     // Every name the outputs define: the asset's defines and blocks.
