@@ -8,8 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -210,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         Refusal{"image_data_crc_field",
                 [] {
-                    return BytesOf(pngchunks::File(
-                        pngchunks::Ihdr(4, 4, 8, 3), kTwoColours,
-                        WithBadCrc(pngchunks::Idat(std::string(16, '\1'), 4))));
+                    return BytesOf(
+                        pngchunks::File(pngchunks::Ihdr(4, 4, 8, 3), kTwoColours,
+                                        WithBadCrc(pngchunks::Idat(std::string(16, '\1'), 4))));
                 },
                 "PNG file is damaged: chunk IDAT at byte 51 fails its CRC check", std::nullopt,
                 true},
@@ -442,30 +442,87 @@ TEST(Truncations, UncompressedBmpAndPcxNeedEveryByte) {
     }
 }
 
+// A bottom-up RLE8 (or RLE4) BMP of `width` x `height` pixels: a palette of
+// black, red and black, and `data` from byte 66 on.
+Bytes RleBmp(std::uint32_t width, std::uint32_t height, const Bytes& data, int bits = 8) {
+    Bytes file(14 + 40 + 3 * 4, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
+    PutLe32(file, 14, 40);
+    PutLe32(file, 18, width);
+    PutLe32(file, 22, height);
+    PutLe16(file, 26, 1);
+    PutLe16(file, 28, static_cast<unsigned>(bits));
+    PutLe32(file, 30, bits == 8 ? 1 : 2);
+    PutLe32(file, 46, 3);
+    file[14 + 40 + 4 + 2] = 255;  // entry 1 is red
+    for (std::uint8_t b : data) file.push_back(b);
+    return file;
+}
+
+// Runs and deltas must stay within their row and the picture (4 x 3 here,
+// its first stored row the bottom one, y 2).
+INSTANTIATE_TEST_SUITE_P(
+    BmpRle, Refusals,
+    testing::Values(
+        Refusal{"run_past_the_row",
+                [] {
+                    return RleBmp(4, 3, {5, 1, 0, 1});
+                },
+                "BMP RLE run of 5 pixels from x 0 goes past the end of its 4-pixel row (the code "
+                "at byte 66)",
+                PixelPosition{0, 2}},
+        Refusal{"second_run_past_the_row",
+                [] {
+                    return RleBmp(4, 3, {0, 0, 3, 1, 2, 2, 0, 1});
+                },
+                "BMP RLE run of 2 pixels from x 3 goes past the end of its 4-pixel row (the code "
+                "at byte 70)",
+                PixelPosition{3, 1}},
+        Refusal{"absolute_run_past_the_row",
+                [] {
+                    return RleBmp(4, 3, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1});
+                },
+                "BMP RLE run of 5 pixels from x 0 goes past the end of its 4-pixel row (the code "
+                "at byte 66)",
+                PixelPosition{0, 2}},
+        Refusal{"rle4_run_past_the_row",
+                [] {
+                    return RleBmp(3, 1, {4, 0x12, 0, 1}, 4);
+                },
+                "BMP RLE run of 4 pixels from x 0 goes past the end of its 3-pixel row (the code "
+                "at byte 66)",
+                PixelPosition{0, 0}},
+        Refusal{"run_after_the_last_row",
+                [] {
+                    return RleBmp(4, 1, {4, 1, 0, 0, 2, 1, 0, 1});
+                },
+                "BMP RLE run of 2 pixels comes after the last of 1 rows (the code at byte 70)"},
+        Refusal{"delta_past_the_row",
+                [] {
+                    return RleBmp(4, 3, {1, 1, 0, 2, 4, 0, 0, 1});
+                },
+                "BMP RLE delta of 4 right and 0 up from x 1 leaves the 4 x 3 image (the code at "
+                "byte 68)",
+                PixelPosition{1, 2}},
+        Refusal{"delta_past_the_top",
+                [] {
+                    return RleBmp(4, 3, {0, 2, 0, 3, 0, 1});
+                },
+                "BMP RLE delta of 0 right and 3 up from x 0 leaves the 4 x 3 image (the code at "
+                "byte 66)",
+                PixelPosition{0, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // RLE data may skip pixels; they take index 0 and the reader says so once.
 TEST(BmpRle, SkippedPixelsTakeIndexZeroWithAWarning) {
     // A 4 x 3 RLE8 picture, bottom-up: row 2 (stored first) is a run of 4 of
     // index 1 and an end of line; a delta code skips the first two pixels of
     // row 1 and a run writes the other two with index 2; the end-of-bitmap
     // code leaves row 0 unset.
-    const Bytes data = {4, 1, 0, 0, 0, 2, 2, 0, 2, 2, 0, 1};
-    Bytes file(14 + 40 + 2 * 4, 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
-    PutLe32(file, 14, 40);
-    PutLe32(file, 18, 4);
-    PutLe32(file, 22, 3);
-    PutLe16(file, 26, 1);
-    PutLe16(file, 28, 8);
-    PutLe32(file, 30, 1);
-    PutLe32(file, 46, 3);
-    file.resize(file.size() + 4, 0);  // third palette entry
-    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
-    file[14 + 40 + 4 + 2] = 255;  // entry 1 is red
-    file.insert(file.end(), data.begin(), data.end());
     Warnings warnings;
-    const Image image = ReadBmp(file, warnings);
+    const Image image = ReadBmp(RleBmp(4, 3, {4, 1, 0, 0, 0, 2, 2, 0, 2, 2, 0, 1}), warnings);
     EXPECT_EQ(image.indices, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 2, 2, 1, 1, 1, 1}));
     EXPECT_EQ(image.palette.at(1), (Rgba{255, 0, 0, 255}));
     ASSERT_EQ(warnings.size(), 1u);
