@@ -188,15 +188,15 @@ TEST(ConvertImage, WritesThePaletteAs15BitColoursInTheCountAsked) {
         testing::PaletteImage(2, 1, {kRed, clearGreen, Opaque(0x0808F8)}, {0, 1});
     const Image direct = testing::DirectImage(3, 1, {kBlue, kClear, kRed});
     const std::vector<PaletteCase> cases = {
-        {"the file's palette size, unused entries too; tRNS alpha aside",
+        {"the file's palette size, unused entries too; the entry tRNS clears first",
          palette3,
          Options(8),
-         {0x1F, 0x00, 0xE0, 0x03, 0x21, 0x7C}},
-        {"a smaller count cuts the palette", palette3, WithCount(Options(8), 1), {0x1F, 0x00}},
+         {0xE0, 0x03, 0x1F, 0x00, 0x21, 0x7C}},
+        {"a smaller count cuts the palette", palette3, WithCount(Options(8), 1), {0xE0, 0x03}},
         {"a larger count pads with 0x0000",
          palette3,
          WithCount(Options(4), 5),
-         {0x1F, 0x00, 0xE0, 0x03, 0x21, 0x7C, 0, 0, 0, 0}},
+         {0xE0, 0x03, 0x1F, 0x00, 0x21, 0x7C, 0, 0, 0, 0}},
         {"colours found plus entry 0", direct, Options(8), {0, 0, 0x00, 0x7C, 0x1F, 0x00}},
         {"entry 0 takes the transparent colour",
          direct,
@@ -289,8 +289,10 @@ TEST(ConvertImage, SwapsTheTransparentEntryBeforeCheckingThe4BppRange) {
 TEST(ConvertImage, PassesOnTheWarnings) {
     Warnings warnings;
     ConvertImage(testing::DirectImage(2, 1, {kWhite, Opaque(0xF8F8F8)}), Options(8), warnings);
-    ASSERT_EQ(warnings.size(), 1u);
+    ASSERT_EQ(warnings.size(), 2u) << "the count, then the pair for --verbose";
     EXPECT_EQ(warnings[0].pixel, (PixelPosition{1, 0}));
+    EXPECT_FALSE(warnings[0].verboseOnly);
+    EXPECT_TRUE(warnings[1].verboseOnly);
 }
 
 ConversionOptions PaletteOnly(int bpp, bool writePalette = true) {
@@ -348,7 +350,8 @@ TEST(ConvertImage, RefusesWhatCannotConvert) {
         {"partial alpha at 16 bpp", testing::DirectImage(2, 1, {kRed, Rgba{255, 255, 255, 254}}),
          Options(16),
          "pixel #FFFFFF has alpha 254: the GBA has no partial transparency, so only alpha 0 "
-         "(transparent) and 255 (opaque) convert",
+         "(transparent) and 255 (opaque) convert; --alpha-threshold N makes alpha below N "
+         "transparent and the rest opaque",
          PixelPosition{1, 0}},
         {"an index past the palette at 16 bpp", testing::PaletteImage(2, 1, {kRed}, {0, 1}),
          Options(16), "palette index 1 is past the image's 1-entry palette", PixelPosition{1, 0}},

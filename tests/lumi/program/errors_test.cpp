@@ -226,27 +226,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"glass.bmp"},
                     1,
                     "lumi: glass.bmp:1,1: pixel #C86432 has alpha 128: the GBA has no partial "
-                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert\n"},
+                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert; "
+                    "--alpha-threshold N makes alpha below N transparent and the rest opaque\n"},
         FailureCase{"partial_alpha_at_16_bpp",
                     {{"glass.bmp", Bmp32(2, 1, {{1, 2, 3}, {200, 100, 50, 254}})}},
                     {"--bpp", "16", "glass.bmp"},
                     1,
                     "lumi: glass.bmp:1,0: pixel #C86432 has alpha 254: the GBA has no partial "
-                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert\n"},
+                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert; "
+                    "--alpha-threshold N makes alpha below N transparent and the rest opaque\n"},
         FailureCase{"too_many_colours_at_4_bpp",
                     {{"many.bmp", ColourRow(18)}},
                     {"--bpp", "4", "many.bmp"},
                     1,
                     "lumi: many.bmp:15,0: too many colours: the image has 18 (counted in 15 "
                     "bits), but 15 fit at 4 bpp beside the transparent index 0; the first that "
-                    "did not fit is #780000 (15-bit 0x000F)\n"},
+                    "did not fit is #780000 (15-bit 0x000F); --bpp 8, a palette (--palette FILE) "
+                    "or fewer colours would make it fit\n"},
         FailureCase{"too_many_colours_at_8_bpp",
                     {{"many.bmp", ColourRow(300)}},
                     {"many.bmp"},
                     1,
                     "lumi: many.bmp:255,0: too many colours: the image has 300 (counted in 15 "
                     "bits), but 255 fit at 8 bpp beside the transparent index 0; the first that "
-                    "did not fit is #F83800 (15-bit 0x00FF)\n"},
+                    "did not fit is #F83800 (15-bit 0x00FF); a palette (--palette FILE) or fewer "
+                    "colours would make it fit\n"},
         // At 4 bpp without a map the whole image lies in one palette bank: the
         // high nibble of every index whose low nibble is not 0 (16 is bank 1's
         // transparent entry and counts for no bank).
