@@ -209,8 +209,8 @@ void ReadRleRows(std::span<const std::uint8_t> data, std::size_t dataOffset, boo
     const auto startRun = [&](unsigned count) {
         if (storedRow >= height)
             throw ConversionError("BMP RLE run of " + Str(count) +
-                                  " pixels comes after the last of " + Str(height) + " rows" +
-                                  codeAt());
+                                  " pixels comes after the last row of the " +
+                                  Dimensions(width, height) + " image" + codeAt());
         if (x + count > width)
             throw ConversionError("BMP RLE run of " + Str(count) + " pixels from x " + Str(x) +
                                       " goes past the end of its " + Str(width) + "-pixel row" +

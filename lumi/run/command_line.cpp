@@ -786,8 +786,8 @@ Data:
       --sprite WxH        object frames of W x H pixels, a GBA object shape
                           from 8x8 to 64x64, one-dimensional mapping
       --transparent I     palette index I, or the colour '#RRGGBB', becomes
-                          index 0 (default: a PNG palette's one index that
-                          its tRNS chunk makes transparent)
+                          index 0 (default: in a PNG palette, the first
+                          index that its tRNS chunk makes transparent)
       --alpha-threshold N alpha below N (1 to 255) is transparent, any other
                           opaque (default: only alpha 0 and 255 convert)
       --palette-count N   how many palette entries to write (1 to 256)

@@ -494,11 +494,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "BMP RLE run of 4 pixels from x 0 goes past the end of its 3-pixel row (the code "
                 "at byte 66)",
                 PixelPosition{0, 0}},
-        Refusal{"run_after_the_last_row",
-                [] {
-                    return RleBmp(4, 1, {4, 1, 0, 0, 2, 1, 0, 1});
-                },
-                "BMP RLE run of 2 pixels comes after the last of 1 rows (the code at byte 70)"},
+        Refusal{
+            "run_after_the_last_row",
+            [] {
+                return RleBmp(4, 1, {4, 1, 0, 0, 2, 1, 0, 1});
+            },
+            "BMP RLE run of 2 pixels comes after the last row of the 4 x 1 image (the code at byte "
+            "70)"},
         Refusal{"delta_past_the_row",
                 [] {
                     return RleBmp(4, 3, {1, 1, 0, 2, 4, 0, 0, 1});
