@@ -99,7 +99,7 @@ DirectColourIndexer::DirectColourIndexer(const std::optional<TransparentChoice>&
     : transparentColour_(TransparentColour(transparent)),
       room_(room),
       alphaThreshold_(alphaThreshold),
-      entryShared_(256, false),
+
       entryOf15_(32768, kNone),
       table_(std::make_unique<ColourTable>()) {
     Rgba entry0 = transparentColour_.value_or(Rgba{0, 0, 0, 255});
@@ -147,6 +147,9 @@ std::vector<std::uint8_t> DirectColourIndexer::Index(const Image& image, Warning
     // one warning counts them, and a detail for --verbose names each pair.
     Warnings pairs;
     std::size_t sharingColours = 0;
+    // The entries some colour of this image joined: each entry's own colour
+    // counts once among those that share.
+    std::array<bool, 256> entryShared{};
     std::string firstPair;
 
     // Art has long runs of one colour: the last pixel's result is reused.
@@ -178,8 +181,8 @@ std::vector<std::uint8_t> DirectColourIndexer::Index(const Image& image, Warning
             const std::int16_t shared = entryOf15_[colour15];
             if (shared >= 0) {
                 index = static_cast<std::uint8_t>(shared);
-                sharingColours += entryShared_[index] ? 1 : 2;
-                entryShared_[index] = true;
+                sharingColours += entryShared[index] ? 1 : 2;
+                entryShared[index] = true;
                 if (pairs.empty())
                     firstPair = HexColour(palette_[index]) + " and " + HexColour(colour) + " as " +
                                 HexBgr15(colour15);

@@ -91,9 +91,6 @@ class DirectColourIndexer {
     std::optional<Rgba> transparentColour_;
     ColourRoom room_;
     std::optional<std::uint8_t> alphaThreshold_;
-    // The palette entries whose colour some other colour joined, over all
-    // images indexed: each counts once among the colours that share.
-    std::vector<bool> entryShared_;
     std::vector<Rgba> palette_;
     // The entry each 15-bit colour took, kNone, or kOverflow for one that did
     // not fit.
