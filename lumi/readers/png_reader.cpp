@@ -83,32 +83,33 @@ std::string ChunkName(std::span<const std::uint8_t> type) {
 std::string ColourTypeName(std::uint8_t colourType) {
     switch (colourType) {
         case kGrey:
-            return "grey image";
+            return "a grey image";
         case kRgb:
-            return "RGB image";
+            return "an RGB image";
         case kIndexed:
-            return "palette image";
+            return "a palette image";
         case kGreyAlpha:
-            return "grey image with alpha";
+            return "a grey image with alpha";
         case kRgbAlpha:
-            return "RGBA image";
+            return "an RGBA image";
         default:
-            return "image of colour type " + std::to_string(colourType);
+            return "an image of colour type " + std::to_string(colourType);
     }
 }
 
 // What the chunk chain says before libspng decodes it: how many bytes of
 // compressed image data the file really holds (a length field counts only as
 // far as the file goes), after the checks that libspng leaves out. A damaged
-// critical chunk, a second palette and a tRNS chunk that does not fit the
-// image are refused; an ancillary chunk that fails its CRC is ignored (libspng
-// drops it) with a warning. The walk stops where the chain leaves the file;
+// critical chunk, a second palette, a palette or tRNS chunk after the image
+// data and a tRNS chunk that does not fit the image are refused; an
+// ancillary chunk that fails its CRC is ignored (libspng drops it) with a
+// warning. The walk stops where the chain leaves the file;
 // libspng then says the file is truncated.
 std::uint64_t CheckChunks(std::span<const std::uint8_t> file, std::uint8_t colourType,
                           Warnings& warnings) {
     std::uint64_t compressed = 0;
     std::size_t at = kSignatureSize;
-    std::optional<std::size_t> palette, transparency;
+    std::optional<std::size_t> palette, transparency, imageData;
     std::uint32_t paletteEntries = 0;
     while (file.size() - at >= 12) {
         const std::uint32_t length = BigEndian32(file, at);
@@ -125,6 +126,11 @@ std::uint64_t CheckChunks(std::span<const std::uint8_t> file, std::uint8_t colou
                 throw ConversionError("PNG file is damaged: chunk " + name + " at byte " +
                                       std::to_string(at) + " fails its CRC check");
             warnings.push_back({where + " fails its CRC check, so it is ignored", std::nullopt});
+        } else if ((name == "PLTE" || name == "tRNS") && imageData) {
+            throw ConversionError(where + " comes after the image data (IDAT at byte " +
+                                  std::to_string(*imageData) + ")");
+        } else if (name == "IDAT") {
+            if (!imageData) imageData = at;
         } else if (name == "PLTE") {
             if (palette)
                 throw ConversionError(where + " is a second palette (the first is at byte " +
@@ -137,7 +143,7 @@ std::uint64_t CheckChunks(std::span<const std::uint8_t> file, std::uint8_t colou
                                       std::to_string(*transparency) + ")");
             transparency = at;
             if (colourType == kGreyAlpha || colourType == kRgbAlpha)
-                throw ConversionError(where + " gives transparency to an " +
+                throw ConversionError(where + " gives transparency to " +
                                       ColourTypeName(colourType) +
                                       ", whose pixels carry their own alpha");
             if (colourType == kIndexed && !palette)
@@ -149,7 +155,7 @@ std::uint64_t CheckChunks(std::span<const std::uint8_t> file, std::uint8_t colou
             const std::uint32_t needed = colourType == kGrey ? 2 : colourType == kRgb ? 6 : length;
             if (length != needed)
                 throw ConversionError(where + " of " + std::to_string(length) +
-                                      " bytes does not fit a " + ColourTypeName(colourType) +
+                                      " bytes does not fit " + ColourTypeName(colourType) +
                                       " (its colour key takes " + std::to_string(needed) +
                                       " bytes)");
         } else if (name == "IEND") {

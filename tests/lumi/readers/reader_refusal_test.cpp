@@ -227,6 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"trns_before_the_palette", [] { return PalettePng("", Trns(1) + kTwoColours); },
                 "PNG chunk tRNS at byte 33 comes before the palette (PLTE) it applies to",
                 std::nullopt, true},
+        Refusal{"trns_after_the_image_data",
+                [] {
+                    return BytesOf(
+                        pngchunks::File(pngchunks::Ihdr(4, 4, 8, 3), kTwoColours,
+                                        pngchunks::Idat(std::string(16, '\1'), 4) + Trns(1)));
+                },
+                "PNG chunk tRNS at byte 94 comes after the image data (IDAT at byte 51)",
+                std::nullopt, true},
         Refusal{"second_trns", [] { return PalettePng(Trns(1) + Trns(2)); },
                 "PNG chunk tRNS at byte 64 is a second tRNS chunk (the first is at byte 51)",
                 std::nullopt, true},
@@ -235,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "carry their own alpha",
                 std::nullopt, true},
         Refusal{"trns_of_the_wrong_length_for_rgb", [] { return RgbPng(Trns(2)); },
-                "PNG chunk tRNS at byte 33 of 2 bytes does not fit a RGB image (its colour key "
+                "PNG chunk tRNS at byte 33 of 2 bytes does not fit an RGB image (its colour key "
                 "takes 6 bytes)",
                 std::nullopt, true},
         Refusal{"cut_in_image_data", [] { return CutEnd("rgb8.png", 40); }, "PNG file is",
