@@ -99,7 +99,6 @@ DirectColourIndexer::DirectColourIndexer(const std::optional<TransparentChoice>&
     : transparentColour_(TransparentColour(transparent)),
       room_(room),
       alphaThreshold_(alphaThreshold),
-
       entryOf15_(32768, kNone),
       table_(std::make_unique<ColourTable>()) {
     Rgba entry0 = transparentColour_.value_or(Rgba{0, 0, 0, 255});
@@ -259,9 +258,10 @@ PaletteTransparency ResolvePaletteTransparency(const Image& image,
                                                std::optional<std::uint8_t> alphaThreshold,
                                                bool oneTransparentEntry) {
     PaletteTransparency out;
-    // What pixels may not use: 1 for partial alpha, 2 for a second
-    // transparent entry.
-    std::array<std::uint8_t, 256> refused{};
+    // The entries pixels may not use, and why.
+    enum class Refusal : std::uint8_t { None, PartialAlpha, SecondTransparent };
+    std::array<Refusal, 256> refused{};
+    bool anyRefused = false;
     const std::size_t entries = std::min<std::size_t>(image.palette.size(), 256);
     if (transparent) out.entry = TransparentEntry(image.palette, *transparent);
     for (std::size_t i = 0; i < entries; ++i) {
@@ -269,7 +269,7 @@ PaletteTransparency ResolvePaletteTransparency(const Image& image,
             case Opacity::Opaque:
                 break;
             case Opacity::Partial:
-                refused[i] = 1;
+                refused[i] = Refusal::PartialAlpha;
                 break;
             case Opacity::Transparent:
                 out.transparent[i] = true;
@@ -277,21 +277,24 @@ PaletteTransparency ResolvePaletteTransparency(const Image& image,
                 if (!transparent && !out.entry)
                     out.entry = static_cast<std::uint8_t>(i);
                 else if (!transparent && oneTransparentEntry)
-                    refused[i] = 2;
+                    refused[i] = Refusal::SecondTransparent;
                 break;
         }
     }
     if (out.entry) {
         out.transparent[*out.entry] = true;
-        refused[*out.entry] = 0;
+        refused[*out.entry] = Refusal::None;
     }
+    for (Refusal r : refused) anyRefused = anyRefused || r != Refusal::None;
+    // Most palettes refuse nothing: the pixels are searched only when one does.
+    if (!anyRefused) return out;
     const auto past = std::find_if(image.indices.begin(), image.indices.end(),
-                                   [&](std::uint8_t v) { return refused[v] != 0; });
+                                   [&](std::uint8_t v) { return refused[v] != Refusal::None; });
     if (past == image.indices.end()) return out;
     const std::uint8_t index = *past;
     const PixelPosition where =
         PositionOf(image.width, static_cast<std::size_t>(past - image.indices.begin()));
-    if (refused[index] == 1)
+    if (refused[index] == Refusal::PartialAlpha)
         throw ConversionError("pixel uses palette index " + std::to_string(index) +
                                   ", whose alpha is " + std::to_string(image.palette[index].alpha) +
                                   ": the GBA has no partial transparency, so only alpha 0" +
