@@ -247,6 +247,7 @@ TEST(ConvertImage, MakesTransparentPixels0x0000At16Bpp) {
         Image image;
         std::optional<TransparentChoice> transparent;
         Bytes expected;
+        std::optional<std::uint8_t> alphaThreshold = std::nullopt;
     };
     const Image palette =
         testing::PaletteImage(4, 1, {kRed, clearBlue, kGreen, kWhite}, {0, 1, 2, 3});
@@ -264,11 +265,28 @@ TEST(ConvertImage, MakesTransparentPixels0x0000At16Bpp) {
          testing::DirectImage(4, 1, {kRed, kClear, kGreen, kWhite}),
          kGreen,
          {0x1F, 0, 0, 0, 0, 0, 0xFF, 0x7F}},
+        // No index has to be 0 here, so any number of entries may be clear.
+        {"every transparent entry",
+         testing::PaletteImage(4, 1, {kRed, clearBlue, kGreen, Rgba{255, 255, 255, 0}},
+                               {0, 1, 2, 3}),
+         std::nullopt,
+         {0x1F, 0, 0, 0, 0xE0, 0x03, 0, 0}},
+        {"alpha below the threshold, in pixels and in entries",
+         testing::DirectImage(4, 1, {Rgba{255, 0, 0, 99}, Rgba{255, 0, 0, 100}, kClear, kWhite}),
+         std::nullopt,
+         {0, 0, 0x1F, 0, 0, 0, 0xFF, 0x7F},
+         std::uint8_t{100}},
+        {"an entry the threshold makes opaque",
+         testing::PaletteImage(2, 1, {Rgba{0, 255, 0, 180}, Rgba{0, 0, 255, 20}}, {0, 1}),
+         std::nullopt,
+         {0xE0, 0x03, 0, 0},
+         std::uint8_t{128}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConversionOptions options = Options(16);
         options.transparent = c.transparent;
+        options.alphaThreshold = c.alphaThreshold;
         Warnings warnings;
         const ConvertedAsset asset = ConvertImage(c.image, options, warnings);
         ASSERT_EQ(asset.blocks.size(), 1u);

@@ -244,6 +244,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "bits), but 15 fit at 4 bpp beside the transparent index 0; the first that "
                     "did not fit is #780000 (15-bit 0x000F); --bpp 8, a palette (--palette FILE) "
                     "or fewer colours would make it fit\n"},
+        // A paint program's title: colours that share 15-bit ones, and too
+        // many of them; one line for each cause.
+        FailureCase{"too_many_colours_and_shared_ones",
+                    {{"title.bmp",
+                      [] {
+                          std::vector<Rgb> pixels;
+                          for (unsigned i = 0; i < 300; ++i) {
+                              const auto r = static_cast<std::uint8_t>(8 * (i % 32));
+                              const auto g = static_cast<std::uint8_t>(8 * (i / 32 % 32));
+                              pixels.push_back({r, g, 0});
+                              pixels.push_back({static_cast<std::uint8_t>(r | 3), g, 0});
+                          }
+                          return Bmp24(600, 1, pixels);
+                      }()}},
+                    {"title.bmp"},
+                    1,
+                    "lumi: title.bmp:1,0: warning: 510 colours share a 15-bit colour with another "
+                    "(first: #000000 and #030000 as 0x0000); -v lists them\n"
+                    "lumi: title.bmp:510,0: too many colours: the image has 300 (counted in 15 "
+                    "bits), but 255 fit at 8 bpp beside the transparent index 0; the first that "
+                    "did not fit is #F83800 (15-bit 0x00FF); a palette (--palette FILE) or fewer "
+                    "colours would make it fit\n"},
         FailureCase{"too_many_colours_at_8_bpp",
                     {{"many.bmp", ColourRow(300)}},
                     {"many.bmp"},
