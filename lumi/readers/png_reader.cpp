@@ -3,9 +3,9 @@
 // colour types straight to 8-bit RGBA, which is what Image holds, so no image
 // exists twice at full size.
 #include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -59,19 +59,16 @@ std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
            static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
+// zlib's CRC, the one PNG chunks carry; it reads the image data at memory
+// speed, in pieces that fit its length type.
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-    static const auto kTable = [] {
-        std::array<std::uint32_t, 256> table{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        return table;
-    }();
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::uint8_t b : bytes) crc = kTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto piece = static_cast<uInt>(std::min<std::size_t>(bytes.size() - at, 1u << 30));
+        crc = crc32(crc, bytes.data() + at, piece);
+        at += piece;
+    }
+    return static_cast<std::uint32_t>(crc);
 }
 
 std::string ChunkName(std::span<const std::uint8_t> type) {
