@@ -113,8 +113,11 @@ void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settin
         << (asset.paletteBanks == 1 ? "" : "s") << '\n';
 }
 
-void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services) {
+// A warning's details (each of many colour pairs) only with --verbose.
+void ReportWarnings(const std::string& image, const Warnings& warnings, bool verbose,
+                    RunServices services) {
     for (const Warning& warning : warnings) {
+        if (warning.verboseOnly && !verbose) continue;
         services.err << kProgram << Where(image, warning.pixel) << ": warning: " << warning.message
                      << '\n';
     }
@@ -210,7 +213,9 @@ class Conversion {
 class ImageRun : public Conversion {
   public:
     ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
-        : Conversion(services), line_(line), plan_(plan), quiet_(line.imageOptions.quiet) {}
+        : Conversion(services), line_(line), plan_(plan), quiet_(line.imageOptions.quiet) {
+        verbose_ = line.imageOptions.verbose;
+    }
 
     void Prepare() override {
         Attempt([&] {
@@ -246,7 +251,7 @@ class ImageRun : public Conversion {
         }
     }
     void ReportWarnings() override {
-        if (!quiet_) run::ReportWarnings(plan_.image, warnings_, services_);
+        if (!quiet_) run::ReportWarnings(plan_.image, warnings_, verbose_, services_);
     }
 
     const CommandLine& line_;
@@ -266,7 +271,8 @@ class SharedRun : public Conversion {
           line_(line),
           plans_(plans),
           warnings_(plans.size()),
-          quiet_(plans.size(), line.imageOptions.quiet) {}
+          quiet_(plans.size(), line.imageOptions.quiet),
+          imageVerbose_(plans.size(), line.imageOptions.verbose) {}
 
     void Prepare() override {
         Attempt([&] { PrepareSet(); });
@@ -289,7 +295,9 @@ class SharedRun : public Conversion {
     }
     void ReportWarnings() override {
         for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) run::ReportWarnings(plans_[k].image, warnings_[k], services_);
+            if (!quiet_[k]) {
+                run::ReportWarnings(plans_[k].image, warnings_[k], imageVerbose_[k], services_);
+            }
         }
     }
 
@@ -308,6 +316,7 @@ class SharedRun : public Conversion {
             rule.inputs.push_back(plan.image);
             settings.push_back(SettingsFor(line_, plan, services_, rule));
             quiet_[current_] = settings.back().quiet;
+            imageVerbose_[current_] = settings.back().verbose;
             if (current_ == 0) continue;
             if (auto difference =
                     SharedSetDifference(settings.back(), settings.front(), plans_.front().image)) {
@@ -362,6 +371,7 @@ class SharedRun : public Conversion {
     const std::vector<ImagePlan>& plans_;
     std::vector<Warnings> warnings_;
     std::vector<bool> quiet_;
+    std::vector<bool> imageVerbose_;  // each image's own, for its warnings
     std::size_t current_ = 0;
 };
 
