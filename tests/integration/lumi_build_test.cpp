@@ -264,9 +264,12 @@ TEST_P(LumiExample, ATouchedPictureConvertsOnceAndTheBuildSettles) {
     // nothing of byproducts (the README says to remove the stamp as well).
     if (GetParam() == "Unix Makefiles") return;
     fs::remove(FindFile(build_, {"sky.c"}));
+    fs::remove(FindFile(build_, {"level.h"}));
     auto remade = Build();
     ASSERT_EQ(remade.exitStatus, 0) << remade.output;
     EXPECT_EQ(Conversions(remade.output, "sky"), 1) << remade.output;
+    EXPECT_EQ(Conversions(remade.output, "level"), 1) << remade.output;
+    EXPECT_EQ(Conversions(remade.output, "ship"), 0) << remade.output;
     EXPECT_TRUE(DidNothing(Build().output));
 }
 
