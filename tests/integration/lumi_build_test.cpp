@@ -260,9 +260,7 @@ TEST_P(LumiExample, ATouchedPictureConvertsOnceAndTheBuildSettles) {
     }
     EXPECT_EQ(Products(build_), built);
 
-    // A generated file removed by hand is made again; CMake's Makefiles know
-    // nothing of byproducts (the README says to remove the stamp as well).
-    if (GetParam() == "Unix Makefiles") return;
+    // A generated file removed by hand is made again.
     fs::remove(FindFile(build_, {"sky.c"}));
     fs::remove(FindFile(build_, {"level.h"}));
     auto remade = Build();
