@@ -186,10 +186,11 @@ BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours
         if (best == SIZE_MAX) {
             if (bankSorted.size() == bankLimit) {
                 const PixelPosition at = tileCorner[firstTileOfSet[s]];
-                const std::string room =
-                    firstBank == 0
-                        ? "16 palette banks of 15 colours"
-                        : "palette banks " + std::to_string(firstBank) + " to 15 (15 colours each)";
+                std::string room = "16 palette banks of 15 colours";
+                if (firstBank == 15) room = "palette bank 15 (15 colours)";
+                if (firstBank > 0 && firstBank < 15)
+                    room =
+                        "palette banks " + std::to_string(firstBank) + " to 15 (15 colours each)";
                 throw BankPackingError("the tile at " + std::to_string(at.x) + "," +
                                            std::to_string(at.y) + " does not fit in " + room,
                                        at, firstTileOfSet[s]);
