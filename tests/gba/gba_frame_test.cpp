@@ -333,8 +333,9 @@ std::vector<FrameCase> Cases() {
 
     // Data placed where a game loads it: a map's three banks moved to banks
     // 11 to 13 and its tiles (the blank one first) loaded 100 tiles into the
-    // character block; sprite frames in bank 9. The programs fill what lies
-    // before with other pixels and colours, so an entry that misses shows.
+    // character block; a shared set in banks 2 to 4 from tile 300; sprite
+    // frames in bank 9. The programs fill what lies before with other pixels
+    // and colours, so an entry that misses shows.
     {
         Conversion c = Converted(4, Layout::Map);
         c.paletteBank = 11;
@@ -347,6 +348,16 @@ std::vector<FrameCase> Cases() {
                          {Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 0),
                           Define("PALETTE_BANK", 11), Define("TILE_OFFSET", 100)},
                          ScrolledPicture(0, 0)});
+        c.blankTile = false;
+        c.paletteBank = 2;
+        c.tileOffset = 300;
+        cases.push_back(
+            {"SharedTileSetPlacedBanksAndTiles",
+             {{"left", TiledScene(15, 20, 4, 3, 3)}, {"right", TiledScene(15, 20, 4, 3, 4)}},
+             c,
+             "shared.c",
+             {Define("TILE_BPP", 4), Define("PALETTE_BANK", 2), Define("TILE_OFFSET", 300)},
+             SideBySide});
         Conversion sprites = Sprites(4, 16, 16);
         sprites.transparent = kMagenta;
         sprites.paletteBank = 9;
