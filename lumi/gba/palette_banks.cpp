@@ -83,7 +83,19 @@ std::vector<std::uint8_t> BanksFromIndices(const std::vector<std::uint8_t>& indi
     return banks;
 }
 
-std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t width) {
+std::uint8_t BankOfImage(std::span<const std::uint8_t> indices, std::uint32_t width) {
+    // The lowest and highest bank of the opaque pixels, in one pass without
+    // branches that the compiler vectorises; only an image whose lowest and
+    // highest differ is searched pixel by pixel for the error.
+    std::uint8_t lowest = 0xFF, highest = 0;
+    for (const std::uint8_t index : indices) {
+        const bool opaque = (index & 15) != 0;
+        const auto bank = static_cast<std::uint8_t>(index >> 4);
+        lowest = std::min(lowest, opaque ? bank : std::uint8_t{0xFF});
+        highest = std::max(highest, opaque ? bank : std::uint8_t{0});
+    }
+    if (lowest == 0xFF) return 0;  // no opaque pixel
+    if (lowest == highest) return lowest;
     int bank = -1;
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const std::uint8_t index = indices[i];
@@ -101,10 +113,10 @@ std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t
                                   at);
         }
     }
-    return static_cast<std::uint8_t>(bank < 0 ? 0 : bank);
+    return static_cast<std::uint8_t>(bank);  // not reached: the banks differ
 }
 
-std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices) {
+std::uint8_t HighestBank(std::span<const std::uint8_t> indices) {
     std::uint8_t highest = 0;
     for (std::uint8_t index : indices)
         if ((index & 15) != 0 && (index >> 4) > highest)
@@ -112,7 +124,7 @@ std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices) {
     return highest;
 }
 
-std::optional<std::uint8_t> LowestBank(const std::vector<std::uint8_t>& indices) {
+std::optional<std::uint8_t> LowestBank(std::span<const std::uint8_t> indices) {
     std::optional<std::uint8_t> lowest;
     for (std::uint8_t index : indices)
         if ((index & 15) != 0 && (!lowest || (index >> 4) < *lowest))
