@@ -15,9 +15,10 @@
 
 namespace pcxtools {
 
-// The picture with all 2^bitDepth palette entries (the first ones of its
-// palette), each pixel's index taken within them; empty when libspng fails.
-inline std::string EncodePng(const Picture& p, int bitDepth = 8) {
+// The picture with the first `entries` colours of its palette (default: all
+// 2^bitDepth), each pixel's index kept to the depth's bits; empty when
+// libspng fails.
+inline std::string EncodePng(const Picture& p, int bitDepth = 8, unsigned entries = 0) {
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
                                                             spng_ctx_free);
     if (!ctx) return {};
@@ -27,7 +28,8 @@ inline std::string EncodePng(const Picture& p, int bitDepth = 8) {
     ihdr.height = static_cast<std::uint32_t>(p.height);
     ihdr.bit_depth = static_cast<std::uint8_t>(bitDepth);
     ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
-    const unsigned entries = 1u << bitDepth;
+    const unsigned mask = (1u << bitDepth) - 1;
+    if (entries == 0) entries = mask + 1;
     spng_plte plte{};
     plte.n_entries = entries;
     for (std::size_t k = 0; k < entries; ++k) {
@@ -42,7 +44,7 @@ inline std::string EncodePng(const Picture& p, int bitDepth = 8) {
     for (std::size_t y = 0; y < static_cast<std::size_t>(p.height); ++y) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::size_t bit = x * static_cast<unsigned>(bitDepth);
-            const unsigned index = p.pixels[y * width + x] & (entries - 1);
+            const unsigned index = p.pixels[y * width + x] & mask;
             pixels[y * stride + bit / 8] |=
                 static_cast<std::uint8_t>(index << (8 - bitDepth - bit % 8));
         }
