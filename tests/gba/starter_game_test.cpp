@@ -47,9 +47,9 @@ testing::AssertionResult Runs(const std::string& program, const std::vector<std:
         return testing::AssertionSuccess();
     std::string command = program;
     for (const std::string& arg : args) command += " " + arg;
-    return testing::AssertionFailure() << command << "\nended with status " << result.exitStatus
-                                       << ":\n"
-                                       << output;
+    return testing::AssertionFailure()
+           << command << "\nended with status " << result.exitStatus << ":\n"
+           << output;
 }
 
 std::vector<std::uint8_t> ReadRom(const std::string& path) {
@@ -99,8 +99,8 @@ std::string Differences(const Frame& expected, const Frame& shown) {
             if (expected.at(x, y) != shown.at(x, y) && ++count <= 8)
                 text << "\n  at " << x << "," << y << ": expected 0x" << std::hex
                      << expected.at(x, y) << ", shown 0x" << shown.at(x, y) << std::dec;
-    return std::to_string(count) + " pixels differ from the ship's first frame; the first:" +
-           text.str();
+    return std::to_string(count) +
+           " pixels differ from the ship's first frame; the first:" + text.str();
 }
 
 // The cartridge header the BIOS checks: the fixed byte and the complement.
@@ -124,8 +124,8 @@ void ExpectShowsTheArt(const std::vector<std::uint8_t>& rom) {
     for (int k = 0; k < 4; ++k) screens.push_back(ExpectedScreen(k));
     std::size_t start = 0;
     while (start < 10 && !ShipFrameShown(run.frames[start], screens)) ++start;
-    ASSERT_LT(start, 10u) << "no frame shows the art; "
-                          << Differences(screens[0], run.frames[9]) << "\nemulator messages:\n"
+    ASSERT_LT(start, 10u) << "no frame shows the art; " << Differences(screens[0], run.frames[9])
+                          << "\nemulator messages:\n"
                           << run.log;
     std::vector<int> seen(4, 0);
     int previous = *ShipFrameShown(run.frames[start], screens);
@@ -151,8 +151,9 @@ TEST(StarterGame, BuildsWithCMakeAndShowsTheArt) {
     ScratchDir dir;
     const std::string game = CopyGame(dir);
     ASSERT_TRUE(Runs(LUMI_CMAKE,
-                     {"-S", game, "-B", game + "/build", "-DCMAKE_TOOLCHAIN_FILE=" + game +
-                      "/arm-none-eabi.cmake", std::string("-DCMAKE_PREFIX_PATH=") + LUMI_INSTALLED},
+                     {"-S", game, "-B", game + "/build",
+                      "-DCMAKE_TOOLCHAIN_FILE=" + game + "/arm-none-eabi.cmake",
+                      std::string("-DCMAKE_PREFIX_PATH=") + LUMI_INSTALLED},
                      dir.path()));
     ASSERT_TRUE(Runs(LUMI_CMAKE, {"--build", game + "/build"}, dir.path()));
     ExpectShowsTheArt(ReadRom(game + "/build/game.gba"));
@@ -180,10 +181,11 @@ TEST(StarterGame, BuildsWithMakeAndShowsTheArtWhateverTheCompression) {
         SCOPED_TRACE(c.flags);
         ScratchDir dir;
         const std::string game = CopyGame(dir);
-        ASSERT_TRUE(Runs(LUMI_MAKE,
-                         {"-C", game, std::string("LUMI_MK=") + LUMI_INSTALLED +
-                          "/share/lumi/lumi.mk", std::string("LUMI_FLAGS=") + c.flags},
-                         dir.path()));
+        ASSERT_TRUE(
+            Runs(LUMI_MAKE,
+                 {"-C", game, std::string("LUMI_MK=") + LUMI_INSTALLED + "/share/lumi/lumi.mk",
+                  std::string("LUMI_FLAGS=") + c.flags},
+                 dir.path()));
         const std::string background = ReadFileBytes(game + "/build/graphics/background.h");
         const std::string ship = ReadFileBytes(game + "/build/graphics/ship.h");
         const std::vector<std::pair<const std::string*, std::string>> blocks = {
