@@ -1,5 +1,5 @@
-/* The starter game: a background map and an animated sprite, both from
-   lumi's outputs of the pictures in art/. Everything it needs to know about
+/* The starter game: a background map scrolling by and an animated sprite,
+   both from lumi's outputs of the pictures in art/. Everything it needs to know about
    them comes from the generated headers: the BIOS call that unpacks each
    block (<block>Compression, whatever --compress auto chose), the background
    size (backgroundMapScreenSize), the object shape and size and the frames
@@ -8,8 +8,9 @@
 #include "gba.h"
 #include "ship.h"
 
-/* The background's tiles in character block 0, its map from screen block 28
-   on (room for 4 blocks, a 64x64 map, below the end of background VRAM). */
+/* The background's tiles from character block 0 on (56 KiB, 1792 tiles at
+   4 bpp), its map from screen block 28 on (room for 4 blocks, a 64x64 map,
+   below the end of background VRAM). */
 #define MAP_SCREEN_BLOCK 28
 /* A sprite frame is shown this many screen refreshes. */
 #define FRAME_TIME 8
@@ -85,5 +86,8 @@ int main(void) {
         wait_vblank();
         const u32 frame = tick / FRAME_TIME % shipFrames;
         ship[2] = (u16)(bank | frame * (shipFrameLen / 32));
+        /* The view moves a pixel a frame to the right; the hardware wraps it
+           around the background, whose size the control register holds. */
+        REG_BGHOFS(0) = (u16)tick;
     }
 }

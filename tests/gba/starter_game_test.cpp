@@ -6,6 +6,7 @@
 // screen in one of its frames, the frames taking turns in order.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "emulator_frame.h"
 #include "game_art.h"
+#include "png_encode.h"
 #include "run_program.h"
 
 namespace gbatest {
@@ -62,33 +64,40 @@ std::uint16_t PaletteColour(const pcxtools::Picture& picture, int index) {
     return static_cast<std::uint16_t>(channel(0) | channel(1) << 5 | channel(2) << 10);
 }
 
-// What the screen shows with the ship in frame `shipFrame`.
-Frame ExpectedScreen(int shipFrame) {
-    const pcxtools::Picture background = GameBackground();
-    const pcxtools::Picture ship = GameShip();
+// The pictures a game shows: its background and its ship's sheet of frames,
+// frames row-major over the sheet.
+struct Art {
+    pcxtools::Picture background;
+    pcxtools::Picture ship;
+    int frameWidth = kShipFrameWidth;
+    int frameHeight = kShipFrameHeight;
+    int Frames() const { return (ship.width / frameWidth) * (ship.height / frameHeight); }
+};
+
+// main.c's screen: the background seen from `scroll` pixels to the right
+// (wrapping around it), the ship in the middle in frame `shipFrame`.
+Frame ExpectedScreen(const Art& art, int shipFrame, int scroll) {
+    const pcxtools::Picture& background = art.background;
     Frame frame;
     for (unsigned y = 0; y < kScreenHeight; ++y)
-        for (unsigned x = 0; x < kScreenWidth; ++x)
+        for (unsigned x = 0; x < kScreenWidth; ++x) {
+            const int bx = static_cast<int>(x + scroll) % background.width;
             frame.pixels.push_back(
-                PaletteColour(background, background.pixels[y * background.width + x]));
-    const int left = (kScreenWidth - kShipFrameWidth) / 2;
-    const int top = (kScreenHeight - kShipFrameHeight) / 2;
-    const int sheetX = shipFrame % (ship.width / kShipFrameWidth) * kShipFrameWidth;
-    const int sheetY = shipFrame / (ship.width / kShipFrameWidth) * kShipFrameHeight;
-    for (int y = 0; y < kShipFrameHeight; ++y)
-        for (int x = 0; x < kShipFrameWidth; ++x) {
+                PaletteColour(background, background.pixels[y * background.width + bx]));
+        }
+    const pcxtools::Picture& ship = art.ship;
+    const int left = (kScreenWidth - art.frameWidth) / 2;
+    const int top = (kScreenHeight - art.frameHeight) / 2;
+    const int columns = ship.width / art.frameWidth;
+    const int sheetX = shipFrame % columns * art.frameWidth;
+    const int sheetY = shipFrame / columns * art.frameHeight;
+    for (int y = 0; y < art.frameHeight; ++y)
+        for (int x = 0; x < art.frameWidth; ++x) {
             const int index = ship.pixels[(sheetY + y) * ship.width + sheetX + x];
             if (index != 0)
                 frame.pixels[(top + y) * kScreenWidth + left + x] = PaletteColour(ship, index);
         }
     return frame;
-}
-
-// The ship frame that `shown` is the screen of, if any.
-std::optional<int> ShipFrameShown(const Frame& shown, const std::vector<Frame>& screens) {
-    for (std::size_t k = 0; k < screens.size(); ++k)
-        if (screens[k].pixels == shown.pixels) return static_cast<int>(k);
-    return std::nullopt;
 }
 
 std::string Differences(const Frame& expected, const Frame& shown) {
@@ -99,8 +108,7 @@ std::string Differences(const Frame& expected, const Frame& shown) {
             if (expected.at(x, y) != shown.at(x, y) && ++count <= 8)
                 text << "\n  at " << x << "," << y << ": expected 0x" << std::hex
                      << expected.at(x, y) << ", shown 0x" << shown.at(x, y) << std::dec;
-    return std::to_string(count) +
-           " pixels differ from the ship's first frame; the first:" + text.str();
+    return std::to_string(count) + " pixels differ; the first:" + text.str();
 }
 
 // The cartridge header the BIOS checks: the fixed byte and the complement.
@@ -114,31 +122,82 @@ testing::AssertionResult HasAValidHeader(const std::vector<std::uint8_t>& rom) {
     return testing::AssertionSuccess();
 }
 
-// Runs the ROM for 100 frames (three rounds of the four ship frames). Once
-// its set-up is done, within the first ten frames, every frame must be the
-// art with one ship frame, each followed by itself or the next.
-void ExpectShowsTheArt(const std::vector<std::uint8_t>& rom) {
+struct Shown {
+    int shipFrame = 0;
+    int scroll = 0;
+};
+
+// The ship frame and scroll that `screen` shows, if it is the art at all.
+// The top row has no ship, so it narrows the scrolls down first.
+std::optional<Shown> WhatIsShown(const Art& art, const Frame& screen) {
+    for (int scroll = 0; scroll < art.background.width; ++scroll) {
+        bool topRow = true;
+        for (unsigned x = 0; x < kScreenWidth && topRow; ++x)
+            topRow = screen.at(x, 0) ==
+                     PaletteColour(art.background,
+                                   art.background.pixels[(x + scroll) % art.background.width]);
+        if (!topRow) continue;
+        for (int k = 0; k < art.Frames(); ++k)
+            if (ExpectedScreen(art, k, scroll).pixels == screen.pixels) return Shown{k, scroll};
+    }
+    return std::nullopt;
+}
+
+// Runs the ROM for 100 frames (three rounds of four ship frames). Once its
+// set-up is done, within the first ten frames, every frame must show the art
+// with the view a pixel further right than in the frame before (the first
+// two aside) and the ship in the same frame as before or the next; every
+// ship frame must show.
+void ExpectShowsTheArt(const std::vector<std::uint8_t>& rom, const Art& art) {
     EXPECT_TRUE(HasAValidHeader(rom));
     const EmulatorFrames run = RunFrames(rom, 100);
-    std::vector<Frame> screens;
-    for (int k = 0; k < 4; ++k) screens.push_back(ExpectedScreen(k));
     std::size_t start = 0;
-    while (start < 10 && !ShipFrameShown(run.frames[start], screens)) ++start;
-    ASSERT_LT(start, 10u) << "no frame shows the art; " << Differences(screens[0], run.frames[9])
-                          << "\nemulator messages:\n"
-                          << run.log;
-    std::vector<int> seen(4, 0);
-    int previous = *ShipFrameShown(run.frames[start], screens);
-    for (std::size_t f = start; f < run.frames.size(); ++f) {
-        const std::optional<int> shown = ShipFrameShown(run.frames[f], screens);
-        ASSERT_TRUE(shown) << "frame " << f << " shows something else; "
-                           << Differences(screens[previous], run.frames[f]);
-        ASSERT_TRUE(*shown == previous || *shown == (previous + 1) % 4)
-            << "frame " << f << " shows ship frame " << *shown << " after " << previous;
-        previous = *shown;
-        ++seen[*shown];
+    std::optional<Shown> shown;
+    while (start < 10 && !(shown = WhatIsShown(art, run.frames[start]))) ++start;
+    if (!shown) {
+        // The nearest of the screens frame 9 could be, for the message.
+        Frame nearest = ExpectedScreen(art, 0, 0);
+        std::size_t fewest = SIZE_MAX;
+        for (int scroll = 0; scroll < 10; ++scroll) {
+            const Frame candidate = ExpectedScreen(art, 0, scroll);
+            std::size_t differing = 0;
+            for (std::size_t p = 0; p < candidate.pixels.size(); ++p)
+                differing += candidate.pixels[p] != run.frames[9].pixels[p];
+            if (differing < fewest) fewest = differing, nearest = candidate;
+        }
+        FAIL() << "none of the first ten frames shows the art; frame 9 against the nearest: "
+               << Differences(nearest, run.frames[9]) << "\nemulator messages:\n"
+               << run.log;
     }
-    for (int k = 0; k < 4; ++k) EXPECT_GT(seen[k], 0) << "ship frame " << k << " never shown";
+    std::vector<int> seen(static_cast<std::size_t>(art.Frames()), 0);
+    ++seen[static_cast<std::size_t>(shown->shipFrame)];
+    for (std::size_t f = start + 1; f < run.frames.size(); ++f) {
+        // The screen drawn before the game's loop first sets the view may
+        // show where that first setting puts it, as the next one does.
+        std::vector<int> steps = {1};
+        if (f == start + 1 && shown->scroll == 0) steps.push_back(0);
+        const int same = shown->shipFrame, next = (same + 1) % art.Frames();
+        const Frame& screen = run.frames[f];
+        std::optional<Shown> now;
+        for (int step : steps)
+            for (int k : {same, next}) {
+                const int scroll = (shown->scroll + step) % art.background.width;
+                if (!now && ExpectedScreen(art, k, scroll).pixels == screen.pixels)
+                    now = Shown{k, scroll};
+            }
+        const int scroll = (shown->scroll + 1) % art.background.width;
+        ASSERT_TRUE(now) << "frame " << f << " is not the art scrolled to " << scroll
+                         << " with ship frame " << same << " or " << next << ": "
+                         << Differences(ExpectedScreen(art, same, scroll), screen);
+        shown = now;
+        ++seen[static_cast<std::size_t>(shown->shipFrame)];
+    }
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        EXPECT_GT(seen[k], 0) << "ship frame " << k << " never shown";
+}
+
+Art CommittedArt() {
+    return {GameBackground(), GameShip()};
 }
 
 std::string DefineLine(const std::string& header, const std::string& name) {
@@ -156,7 +215,7 @@ TEST(StarterGame, BuildsWithCMakeAndShowsTheArt) {
                       std::string("-DCMAKE_PREFIX_PATH=") + LUMI_INSTALLED},
                      dir.path()));
     ASSERT_TRUE(Runs(LUMI_CMAKE, {"--build", game + "/build"}, dir.path()));
-    ExpectShowsTheArt(ReadRom(game + "/build/game.gba"));
+    ExpectShowsTheArt(ReadRom(game + "/build/game.gba"), CommittedArt());
 }
 
 // The art's option files ask for --compress auto; LUMI_FLAGS on the command
@@ -198,8 +257,71 @@ TEST(StarterGame, BuildsWithMakeAndShowsTheArtWhateverTheCompression) {
         EXPECT_EQ(DefineLine(background, "backgroundMapScreenSize"),
                   "#define backgroundMapScreenSize 0");
         EXPECT_EQ(DefineLine(ship, "shipFrames"), "#define shipFrames 4");
-        ExpectShowsTheArt(ReadRom(game + "/game.gba"));
+        ExpectShowsTheArt(ReadRom(game + "/game.gba"), CommittedArt());
     }
+}
+
+// Other art: a background of 512 x 256 pixels, 64 x 32 entries, whose
+// right half differs from its left, so that a background of the wrong size
+// wraps visibly; a ship of three tall 16 x 32 frames at 8 bpp.
+Art OtherArt() {
+    Art art;
+    const auto palette = [](pcxtools::Picture& p) {
+        // 256 distinct 15-bit colours.
+        for (int k = 0; k < 256; ++k) {
+            p.palette[3 * k] = static_cast<std::uint8_t>((k & 31) << 3);
+            p.palette[3 * k + 1] = static_cast<std::uint8_t>((k >> 5) << 5);
+            p.palette[3 * k + 2] = static_cast<std::uint8_t>(255 - ((k & 7) << 3));
+        }
+    };
+    pcxtools::Picture& background = art.background;
+    background.width = 512;
+    background.height = 256;
+    palette(background);
+    for (int y = 0; y < background.height; ++y)
+        for (int x = 0; x < background.width; ++x)
+            background.pixels.push_back(static_cast<std::uint8_t>(
+                ((x >> 3) * 3 + (y >> 3) * 5 + (x >> 6) * 7 + ((x ^ y) & 1)) % 15 + 1));
+    pcxtools::Picture& ship = art.ship;
+    art.frameWidth = 16;
+    art.frameHeight = 32;
+    ship.width = 48;
+    ship.height = 32;
+    palette(ship);
+    for (int y = 0; y < ship.height; ++y)
+        for (int x = 0; x < ship.width; ++x) {
+            const int frame = x / 16, fx = x % 16;
+            // A body 4 to 11 wide, longer in each frame, in colours 20 to 59.
+            const bool body = fx >= 4 && fx < 12 && y >= 8 - 2 * frame && y < 24 + 2 * frame;
+            ship.pixels.push_back(static_cast<std::uint8_t>(body ? 20 + (fx + y + frame) % 40 : 0));
+        }
+    return art;
+}
+
+// "Copy the folder, put your art in, build": other pictures and options in
+// art/, main.c unchanged, and the game shows them, the background in its
+// size and the ship in its shape, size, depth and frames.
+TEST(StarterGame, ShowsOtherArtWithTheSameCode) {
+    ScratchDir dir;
+    const std::string game = CopyGame(dir);
+    const Art art = OtherArt();
+    testsupport::WriteFileBytes(game + "/art/background.png", pcxtools::EncodePng(art.background));
+    testsupport::WriteFileBytes(game + "/art/ship.png", pcxtools::EncodePng(art.ship));
+    testsupport::WriteFileBytes(
+        game + "/art/background.lumi",
+        "--tiles --bpp 4 --map --map-layout screenblocks --compress lz77\n");
+    testsupport::WriteFileBytes(game + "/art/ship.lumi", "--sprite 16x32 --compress rle\n");
+    ASSERT_TRUE(Runs(LUMI_MAKE,
+                     {"-C", game, std::string("LUMI_MK=") + LUMI_INSTALLED + "/share/lumi/lumi.mk"},
+                     dir.path()));
+    const std::string background = ReadFileBytes(game + "/build/graphics/background.h");
+    const std::string ship = ReadFileBytes(game + "/build/graphics/ship.h");
+    EXPECT_EQ(DefineLine(background, "backgroundMapScreenSize"),
+              "#define backgroundMapScreenSize 1");
+    for (const char* line : {"#define shipFrames 3", "#define shipObjShape 2",
+                             "#define shipObjSize 2", "#define shipFrameLen 512"})
+        EXPECT_NE(ship.find(std::string(line) + "\n"), std::string::npos) << line;
+    ExpectShowsTheArt(ReadRom(game + "/game.gba"), art);
 }
 
 }  // namespace
