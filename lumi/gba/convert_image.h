@@ -67,13 +67,13 @@ void AddPaletteBlock(ConvertedAsset& asset, const std::string& symbol,
 // data is followed by the numbers its objects need: `<symbol>Frames`,
 // `<symbol>FrameTiles` (8x8 tiles a frame), `<symbol>FrameLen` (bytes a
 // frame, unpacked), `<symbol>ObjShape` and `<symbol>ObjSize` (the attribute
-// values of ObjectAttributesOf). With a map (see
-// tile_set.h) the tile set is reduced and `<symbol>Map` with its defines
-// follows the tiles. At 4 bpp without a map the image lies in one palette
-// bank, given as `<symbol>PalBank`; the palette written holds by default 16
-// entries per bank up to the highest bank used. Warnings (colours that share
-// a 15-bit entry) are added to `warnings`; failures throw ConversionError,
-// with the pixel where one is the cause.
+// values of ObjectAttributesOf). With a map (see tile_set.h) the tile set is
+// reduced and `<symbol>Map` with its defines follows the tiles. At 4 bpp
+// without a map the image lies in one palette bank, given as
+// `<symbol>PalBank`; the palette written holds by default 16 entries per bank
+// up to the highest bank used. Warnings (colours that share a 15-bit entry)
+// are added to `warnings`; failures throw ConversionError, with the pixel
+// where one is the cause.
 ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options,
                             Warnings& warnings);
 
