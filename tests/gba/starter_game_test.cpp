@@ -2,8 +2,9 @@
 // source tree, built with Debian's ARM tool chain against the installed lumi,
 // once with its CMake project and once per compression with its Makefile, and
 // its ROM run in the mGBA emulator core. Every frame must show the art: the
-// background from the top-left corner and the ship in the middle of the
-// screen in one of its frames, the frames taking turns in order.
+// background scrolling by a pixel a frame, wrapping around, and the ship in
+// the middle of the screen in one of its frames, the frames taking turns in
+// order; with other art put in, the same code must show that.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -143,11 +144,11 @@ std::optional<Shown> WhatIsShown(const Art& art, const Frame& screen) {
     return std::nullopt;
 }
 
-// Runs the ROM for 100 frames (three rounds of four ship frames). Once its
-// set-up is done, within the first ten frames, every frame must show the art
-// with the view a pixel further right than in the frame before (the first
-// two aside) and the ship in the same frame as before or the next; every
-// ship frame must show.
+// Runs the ROM for 100 frames (three rounds of the committed ship's four
+// frames, at 8 frames each). Once its set-up is done, within the first ten
+// frames, every frame must show the art with the view a pixel further right
+// than in the frame before (the first two aside) and the ship in the same
+// frame as before or the next; every ship frame must show.
 void ExpectShowsTheArt(const std::vector<std::uint8_t>& rom, const Art& art) {
     EXPECT_TRUE(HasAValidHeader(rom));
     const EmulatorFrames run = RunFrames(rom, 100);
