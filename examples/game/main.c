@@ -1,9 +1,10 @@
 /* The starter game: a background map scrolling by and an animated sprite,
-   both from lumi's outputs of the pictures in art/. Everything it needs to know about
-   them comes from the generated headers: the BIOS call that unpacks each
-   block (<block>Compression, whatever --compress auto chose), the background
-   size (backgroundMapScreenSize), the object shape and size and the frames
-   of the sprite sheet (shipObjShape, shipObjSize, shipFrames, shipFrameLen). */
+   both from lumi's outputs of the pictures in art/. Everything it needs to
+   know about them comes from the generated headers: the BIOS call that
+   unpacks each block (<block>Compression, whatever --compress auto chose),
+   the background size (backgroundMapScreenSize), the object shape and size
+   and the frames of the sprite sheet (shipObjShape, shipObjSize, shipFrames,
+   shipFrameLen, shipFrameTiles). */
 #include "background.h"
 #include "gba.h"
 #include "ship.h"
