@@ -168,12 +168,14 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
     asset.defines.push_back({options.symbol + "Height", image.height});
 
     if (options.bitsPerPixel == 16) {
-        AddImageData(asset, image, options,
-                     PackColourRows(DirectColours(image, options.transparent)));
+        AddImageData(
+            asset, image, options,
+            PackColourRows(DirectColours(image, options.transparent, options.alphaThreshold)));
         return asset;
     }
 
-    IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings);
+    IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings,
+                                      options.alphaThreshold);
     std::size_t defaultPaletteCount = indexed.palette.size();
     if (options.bitsPerPixel == 4) {
         // Without a map nothing names a bank per tile: the image lies in one,

@@ -30,6 +30,7 @@ struct ImageOptionValues {
     std::optional<Layout> layout;
     std::optional<SpriteShape> sprite;  // with layout Sprite
     std::optional<TransparentChoice> transparent;
+    std::optional<std::uint8_t> alphaThreshold;  // --alpha-threshold, 1 to 255
     std::optional<int> paletteCount;
     std::optional<PaletteOutput> palette;
     std::optional<MapKind> map;

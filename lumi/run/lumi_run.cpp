@@ -102,8 +102,11 @@ void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settin
                  << (asset.paletteBanks == 1 ? "" : "s") << '\n';
 }
 
-void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services) {
+// A warning's details (each of many colour pairs) only with --verbose.
+void ReportWarnings(const std::string& image, const Warnings& warnings, bool verbose,
+                    RunServices services) {
     for (const Warning& warning : warnings) {
+        if (warning.verboseOnly && !verbose) continue;
         services.err << kProgram << Where(image, warning.pixel) << ": warning: " << warning.message
                      << '\n';
     }
@@ -112,7 +115,11 @@ void ReportWarnings(const std::string& image, const Warnings& warnings, RunServi
 class ImageRun {
   public:
     ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
-        : line_(line), plan_(plan), services_(services), quiet_(line.imageOptions.quiet) {}
+        : line_(line),
+          plan_(plan),
+          services_(services),
+          quiet_(line.imageOptions.quiet),
+          verbose_(line.imageOptions.verbose) {}
 
     // Converts the image and replaces its outputs; the rule for the
     // dependency file when it converted.
@@ -133,7 +140,7 @@ class ImageRun {
         } catch (const std::exception& error) {
             failure = ImageFailure{plan_.image, error.what()};
         }
-        if (!quiet_) ReportWarnings(plan_.image, warnings, services_);
+        if (!quiet_) ReportWarnings(plan_.image, warnings, verbose_, services_);
         if (failure) {
             services_.err << kProgram << failure->where << ": " << failure->message << '\n';
         }
@@ -147,6 +154,7 @@ class ImageRun {
         rule.inputs.push_back(plan_.image);
         const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
         quiet_ = settings.quiet;
+        verbose_ = settings.verbose;
         // The file and the decoded picture are dropped before the outputs'
         // text is made, so a big picture's copies are not all held at once.
         const ConvertedAsset asset = [&] {
@@ -166,6 +174,7 @@ class ImageRun {
     const ImagePlan& plan_;
     RunServices services_;
     bool quiet_;
+    bool verbose_;
 };
 
 // All images of --shared NAME into one set of outputs at `base`. Each image
@@ -179,7 +188,8 @@ class SharedRun {
           plans_(plans),
           services_(services),
           warnings_(plans.size()),
-          quiet_(plans.size(), line.imageOptions.quiet) {}
+          quiet_(plans.size(), line.imageOptions.quiet),
+          verbose_(plans.size(), line.imageOptions.verbose) {}
 
     std::optional<DepfileRule> Convert() {
         std::optional<ImageFailure> failure;
@@ -201,7 +211,7 @@ class SharedRun {
             failure = ImageFailure{Subject(), error.what()};
         }
         for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], services_);
+            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], verbose_[k], services_);
         }
         if (failure) {
             services_.err << kProgram << failure->where << ": " << failure->message << '\n';
@@ -226,6 +236,7 @@ class SharedRun {
             rule.inputs.push_back(plan.image);
             settings.push_back(SettingsFor(line_, plan, services_, rule));
             quiet_[current_] = settings.back().quiet;
+            verbose_[current_] = settings.back().verbose;
             if (current_ == 0) continue;
             if (auto difference =
                     SharedSetDifference(settings.back(), settings.front(), plans_.front().image)) {
@@ -284,6 +295,7 @@ class SharedRun {
     RunServices services_;
     std::vector<Warnings> warnings_;
     std::vector<bool> quiet_;
+    std::vector<bool> verbose_;
     std::size_t current_ = 0;
 };
 
