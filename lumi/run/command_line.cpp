@@ -54,8 +54,53 @@ int HexDigit(char c) {
     return -1;
 }
 
+// What a name ending in an input's extension (any case) would be: "an image"
+// for .png, .bmp and .pcx, "an option file" for .lumi.
+std::optional<std::string> InputKind(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (extension == "png" || extension == "bmp" || extension == "pcx") return "an image";
+    if (extension == "lumi") return "an option file";
+    return std::nullopt;
+}
+
+// Words from option files and the command line are shown in messages so
+// that they cannot drive the terminal or bury the message: a control byte as
+// ^ and the byte plus 64 (NUL as ^@), byte 127 as ^? (as lumicast and amendo
+// show names), and a word of more than kLongestShownWord bytes cut to its
+// first ones (on a character's boundary) with "..." after them.
+constexpr std::size_t kLongestShownWord = 64;
+
+std::string Shown(std::string_view text) {
+    const bool cut = text.size() > kLongestShownWord;
+    if (cut) {
+        std::size_t end = kLongestShownWord - 3;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text = text.substr(0, end);
+    }
+    std::string shown;
+    shown.reserve(text.size() + 3);
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 127) {
+            shown += "^?";
+        } else if (byte <= 31) {
+            shown += '^';
+            shown += static_cast<char>(byte + 64);
+        } else {
+            shown += c;
+        }
+    }
+    if (cut) shown += "...";
+    return shown;
+}
+
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return "'" + Shown(text) + "'";
 }
 
 std::string NonEmpty(const std::string& value, std::string_view option, std::string_view what) {
@@ -699,6 +744,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.outputBase && line.outputDirectory) {
         throw UsageError(
             "--output and --output-dir exclude each other: --output gives the whole path");
+    }
+    // `--depfile art/*.png` takes the first image as the dependency file's
+    // name, and converting the others would replace it.
+    if (line.depfile) {
+        if (const std::optional<std::string> kind = InputKind(*line.depfile)) {
+            throw UsageError("--depfile " + Quoted(*line.depfile) + " names " + *kind +
+                             ", which the dependency file would replace; give its own name "
+                             "after --depfile");
+        }
     }
     ImageSettings settings = StartingSettings(line.shared.has_value());
     ApplyOptions(line.imageOptions, settings);

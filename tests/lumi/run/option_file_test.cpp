@@ -102,6 +102,12 @@ TEST(OptionFile, OptionsAsOnTheCommandLine) {
     }
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
 TEST(OptionFile, RefusedOptionsAndErrorsNameTheLine) {
     const std::string refused = " is not allowed in an option file, only on the command line";
     const struct {
@@ -137,6 +143,16 @@ TEST(OptionFile, RefusedOptionsAndErrorsNameTheLine) {
         {"--tiles=1", 1, "option '--tiles' takes no value"},
         {"--transparent #FF00FF", 1, "option '--transparent' needs a value"},
         {"--name \"a", 1, "a double quote is not closed on its line"},
+        // Control bytes shown as ^X, ^@ and ^?; a long word cut after 61
+        // bytes, or fewer where that would split a UTF-8 character.
+        {std::string("--bpp \"\x01\x1F\x7F") + '\0' + "\"", 1,
+         "--bpp must be 4, 8 or 16, not '^A^_^?^@'"},
+        {"--bpp " + std::string(64, '4'), 1,
+         "--bpp must be 4, 8 or 16, not '" + std::string(64, '4') + "'"},
+        {"--bpp " + std::string(65, '4'), 1,
+         "--bpp must be 4, 8 or 16, not '" + std::string(61, '4') + "...'"},
+        {"--bpp " + Repeated("\xC3\xA9", 40), 1,
+         "--bpp must be 4, 8 or 16, not '" + Repeated("\xC3\xA9", 30) + "...'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
