@@ -308,6 +308,22 @@ void ApplyCompress(ParseState& state, const std::string& value) {
     throw UsageError("--compress must be none, lz77, rle, huff or auto, not " + Quoted(value));
 }
 
+void ApplyPaletteBank(ParseState& state, const std::string& value) {
+    int bank = 0;
+    if (!ParseDecimal(value, 15, bank)) {
+        throw UsageError("--palette-bank must be from 0 to 15, not " + Quoted(value));
+    }
+    state.result.imageOptions.paletteBank = bank;
+}
+
+void ApplyTileOffset(ParseState& state, const std::string& value) {
+    int offset = 0;
+    if (!ParseDecimal(value, 1023, offset)) {
+        throw UsageError("--tile-offset must be from 0 to 1023, not " + Quoted(value));
+    }
+    state.result.imageOptions.tileOffset = offset;
+}
+
 void ApplyShared(ParseState& state, const std::string& value) {
     if (!IsCIdentifier(value)) {
         throw UsageError("--shared " + Quoted(value) +
@@ -337,7 +353,7 @@ void ApplyVersion(ParseState& state, const std::string&) {
     state.result.request = CommandLine::Request::Version;
 }
 
-constexpr std::array<OptionSpec, 26> kOptions{{
+constexpr std::array<OptionSpec, 28> kOptions{{
     {"output", 'o', true, Scope::Run, Group::None, ApplyOutput},
     {"output-dir", 'd', true, Scope::Run, Group::None, ApplyOutputDirectory},
     {"name", 'n', true, Scope::Run, Group::None, ApplyName},
@@ -358,6 +374,8 @@ constexpr std::array<OptionSpec, 26> kOptions{{
     {"blank-tile", 0, false, Scope::Image, Group::None, ApplyBlankTile},
     {"map-layout", 0, true, Scope::Image, Group::None, ApplyMapLayout},
     {"compress", 0, true, Scope::Image, Group::None, ApplyCompress},
+    {"palette-bank", 0, true, Scope::Image, Group::None, ApplyPaletteBank},
+    {"tile-offset", 0, true, Scope::Image, Group::None, ApplyTileOffset},
     {"shared", 0, true, Scope::Run, Group::None, ApplyShared},
     {"depfile", 0, true, Scope::Run, Group::None, ApplyDepfile},
     {"verbose", 'v', false, Scope::Image, Group::None, ApplyVerbose},
@@ -524,6 +542,8 @@ void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
     if (values.noTileReduce) conversion.reduceTiles = false;
     if (values.noFlipReduce) conversion.reduceFlips = false;
     if (values.blankTile) conversion.blankTile = true;
+    if (values.paletteBank) conversion.paletteBank = values.paletteBank;
+    if (values.tileOffset) conversion.tileOffset = values.tileOffset;
     settings.verbose = settings.verbose || values.verbose;
     settings.quiet = settings.quiet || values.quiet;
 }
@@ -568,6 +588,37 @@ std::optional<std::string> MapProblem(const ImageSettings& settings) {
     return std::nullopt;
 }
 
+// Where --palette-bank and --tile-offset place the data: banks are for 4 bpp,
+// the palette block from the bank stays within the 256 entries, and a tile
+// offset counts map entries.
+std::optional<std::string> PlacementProblem(const ConversionOptions& conversion) {
+    if (conversion.paletteBank) {
+        const int bank = *conversion.paletteBank;
+        if (conversion.bitsPerPixel != 4) {
+            return "--palette-bank needs --bpp 4 (a palette bank holds the 16 colours of 4 bpp "
+                   "tiles), not --bpp " +
+                   std::to_string(conversion.bitsPerPixel);
+        }
+        if (conversion.paletteCount && 16 * bank + *conversion.paletteCount > 256) {
+            return "--palette-count " + std::to_string(*conversion.paletteCount) +
+                   " and --palette-bank " + std::to_string(bank) +
+                   " exclude each other: " + std::to_string(*conversion.paletteCount) +
+                   " entries from bank " + std::to_string(bank) + " pass the palette's 256";
+        }
+    }
+    if (conversion.tileOffset) {
+        if (conversion.map == MapKind::None) {
+            return std::string("--tile-offset needs a map (--map or --affine-map)");
+        }
+        if (conversion.map == MapKind::Affine && *conversion.tileOffset > 255) {
+            return "--tile-offset " + std::to_string(*conversion.tileOffset) +
+                   " and --affine-map exclude each other: an affine map's entries name tiles 0 "
+                   "to 255";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
@@ -584,7 +635,7 @@ std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
             "--palette-only and --bpp 16 exclude each other: direct colour has no "
             "palette");
     }
-    return std::nullopt;
+    return PlacementProblem(conversion);
 }
 
 namespace {
@@ -682,8 +733,18 @@ std::optional<std::string> CompressWords(const ImageSettings& s) {
     return "--compress " + NameOf(kCompressions, s.conversion.compression);
 }
 
+std::optional<std::string> PaletteBankWords(const ImageSettings& s) {
+    if (!s.conversion.paletteBank) return std::nullopt;
+    return "--palette-bank " + std::to_string(*s.conversion.paletteBank);
+}
+
+std::optional<std::string> TileOffsetWords(const ImageSettings& s) {
+    if (!s.conversion.tileOffset) return std::nullopt;
+    return "--tile-offset " + std::to_string(*s.conversion.tileOffset);
+}
+
 // Everything in ConversionOptions but the symbol, and the output format.
-constexpr std::array<SharedSetting, 13> kSharedSettings{{
+constexpr std::array<SharedSetting, 15> kSharedSettings{{
     {FormatWords},
     {DepthWords},
     {LayoutWords},
@@ -697,6 +758,8 @@ constexpr std::array<SharedSetting, 13> kSharedSettings{{
     {BlankTileWords},
     {MapLayoutWords},
     {CompressWords},
+    {PaletteBankWords},
+    {TileOffsetWords},
 }};
 
 }  // namespace
@@ -849,6 +912,9 @@ Data:
       --palette-only      write the palette alone
       --compress METHOD   none (default), lz77, rle, huff or auto (the
                           smallest): BIOS-compressed image data and map
+      --palette-bank N    4 bpp: the colours go to palette bank N (0 to 15),
+                          several banks to N, N+1, ...; the palette written
+                          starts at bank N (<symbol>PalBank)
 Maps (tiles layout, implied by a map):
       --map               a regular background map: tile index, flips and
                           palette bank in 16 bits per entry
@@ -859,6 +925,9 @@ Maps (tiles layout, implied by a map):
       --blank-tile        tile 0 is all zero and serves blank positions
       --map-layout L      flat (default: row by row) or screenblocks (32x32
                           blocks, as a regular background reads them)
+      --tile-offset N     the tile set is loaded N tiles into its character
+                          block: map entries number its tiles from N
+                          (<symbol>TileOffset)
 Messages:
   -v, --verbose           print a line for each output written, the number of
                           palette banks at 4 bpp, and each pair of colours

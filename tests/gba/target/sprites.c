@@ -4,12 +4,16 @@
    the top-left corner. The other objects are hidden. TILE_BPP is 4 or 8.
    The number of frames, their length and the object shape and size are
    lumi's (pictureFrames, pictureFrameLen, pictureObjShape, pictureObjSize):
-   a wrong value shows on screen. */
+   a wrong value shows on screen.
+   PALETTE_BANK (4 bpp, --palette-bank): the frames use that palette bank. */
 #include "gba.h"
 #include "picture.h"
 
 #if TILE_BPP != 4 && TILE_BPP != 8
 #error "TILE_BPP must be 4 or 8"
+#endif
+#if defined PALETTE_BANK && picturePalBank != PALETTE_BANK
+#error "the header names another palette bank than was asked for"
 #endif
 
 #define GAP 4
@@ -28,7 +32,16 @@
 
 int main(void) {
     copy_words(OBJ_VRAM, pictureTiles, pictureTilesLen);
+#ifdef PALETTE_BANK
+    /* Converted with --palette-bank: the palette goes into bank
+       PALETTE_BANK, the other entries a colour the sheet does not have. */
+    for (u32 i = 0; i < 256; ++i) OBJ_PALETTE[i] = 0x7FFF;
+    copy_halfwords(OBJ_PALETTE + 16 * PALETTE_BANK, picturePal, picturePalLen);
+#define PALETTE_BITS (PALETTE_BANK << 12)
+#else
     copy_halfwords(OBJ_PALETTE, picturePal, picturePalLen);
+#define PALETTE_BITS 0
+#endif
     for (u32 object = 0; object < 128; ++object) OAM[object * 4] = ATTR0_HIDE;
 
     /* Tile numbers count 32-byte units in both depths. */
@@ -39,7 +52,7 @@ int main(void) {
         volatile u16* attributes = OAM + frame * 4;
         attributes[0] = (u16)(y | (TILE_BPP == 8 ? ATTR0_8BPP : 0) | (pictureObjShape << 14));
         attributes[1] = (u16)(x | (pictureObjSize << 14));
-        attributes[2] = (u16)(frame * tile_units_per_frame);
+        attributes[2] = (u16)(frame * tile_units_per_frame | PALETTE_BITS);
     }
     REG_DISPCNT = DISPCNT_MODE(0) | DISPCNT_OBJ | DISPCNT_OBJ_1D;
     picture_shown();

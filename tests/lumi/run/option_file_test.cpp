@@ -91,6 +91,9 @@ TEST(OptionFile, OptionsAsOnTheCommandLine) {
          "tiles map no-flip-reduce blank-tile screenblocks compress=lz77"},
         {"--affine-map --no-tile-reduce --compress=auto",
          "tiles affine-map no-tile-reduce compress=auto"},
+        // So is where its palette and tiles go.
+        {"--bpp 4 --map\n--palette-bank 6 --tile-offset=96",
+         "bpp=4 tiles map palette-bank=6 tile-offset=96"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -133,6 +136,7 @@ TEST(OptionFile, RefusedOptionsAndErrorsNameTheLine) {
         {"--", 1, "'--' has no place in an option file"},
         {"-", 1, "'-' is not an option; an option file holds options only"},
         {"--bpp 5", 1, "--bpp must be 4, 8 or 16, not '5'"},
+        {"--map\n--tile-offset 2000", 2, "--tile-offset must be from 0 to 1023, not '2000'"},
         {"--tiles\n\n--sprite 8x8", 3,
          "--tiles and --sprite exclude each other: give at most one layout"},
         {"--palette-only\n--no-palette", 2,
