@@ -65,6 +65,7 @@ int main(void) {
        by its first tile number, which counts 32-byte units. A frame's tiles
        of 64 bytes are 8 bpp ones. */
     load_block(OBJ_VRAM, shipTiles, shipTilesLen, shipTilesCompression);
+    /* Without --palette-bank the palette written starts at bank 0. */
     copy_palette(OBJ_PALETTE, shipPal, shipPalLen);
     for (u32 object = 0; object < 128; ++object) OAM[object * 4] = ATTR0_HIDE;
 

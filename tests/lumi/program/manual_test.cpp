@@ -69,6 +69,7 @@ TEST(Manual, NamesEveryDefineOfTheHeaderAsHelpDoes) {
         {"--bpp", "4"},
         {"--sprite", "8x16", "--bpp", "4"},
         {"--map", "--map-layout", "screenblocks", "--compress", "auto"},
+        {"--map", "--bpp", "4", "--palette-bank", "2", "--tile-offset", "8"},
     };
     ScratchDir dir;
     std::vector<std::uint8_t> indices(16 * 16);
