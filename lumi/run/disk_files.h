@@ -31,6 +31,9 @@ class DiskOutputStore : public OutputStore {
     std::unique_ptr<PendingOutput> Prepare(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     void CreateDirectories(const std::string& directory) override;
+    // The outputs of one image (or one shared set) change together: see
+    // os::CommitTogether.
+    void CommitTogether(std::span<const std::unique_ptr<PendingOutput>> pending) override;
 };
 
 }  // namespace lumi::run
