@@ -386,6 +386,11 @@ bool OutputReplacement::PutInPlace() {
         mode_ = WriteMode::None;
         return false;
     };
+    // Only the output's file is moved aside: a directory or anything else put
+    // at its name meanwhile is left where it is, for the rename to refuse.
+    struct stat there {};
+    if (moveAside_ && (lstat(target_.c_str(), &there) != 0 || !S_ISREG(there.st_mode)))
+        moveAside_ = false;
     if (moveAside_) {
         const std::string prefix = DirectoryPrefix(target_);
         const std::string base = BaseOf(target_);

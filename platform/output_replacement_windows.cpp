@@ -375,6 +375,13 @@ bool OutputReplacement::PutInPlace() {
             Sleep(kRenamePauseMs);
         }
     };
+    // Only the output's file is moved aside: a directory put at its name
+    // meanwhile is left where it is, for the rename to refuse.
+    if (moveAside_) {
+        const DWORD there = GetFileAttributesW(to.c_str());
+        if (there == INVALID_FILE_ATTRIBUTES || (there & FILE_ATTRIBUTE_DIRECTORY))
+            moveAside_ = false;
+    }
     if (moveAside_) {
         const std::string prefix = DirectoryPrefix(target_);
         const std::string base = BaseOf(target_);

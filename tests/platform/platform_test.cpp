@@ -255,6 +255,43 @@ TEST(NoNewFileThere, IsWrittenInPlaceOnlyWhereAllowed) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 
+// Three outputs changed as one set: two that exist and one that does not.
+// When the rename of the second fails (its name has become a directory, as
+// a busy mount point would refuse it), the first gets its old file back and
+// the new one is removed; otherwise all three change and nothing else stays.
+TEST(OutputSet, ChangesTogetherOrNotAtAll) {
+    for (const bool secondRefused : {false, true}) {
+        SCOPED_TRACE(secondRefused ? "second rename refused" : "every rename goes ahead");
+        Scratch dir;
+        Put(dir / "a.h", "old a");
+        Put(dir / "b.c", "old b");
+        os::OutputReplacement a, b, n;
+        os::OutputReplacement* const set[] = {&a, &b, &n};
+        const char* const names[] = {"a.h", "b.c", "n.bin"};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(set[i]->Open(dir / names[i]));
+            ASSERT_TRUE(set[i]->Write("new", 3));
+        }
+        if (secondRefused) {
+            fs::remove(dir / "b.c");
+            fs::create_directory(dir / "b.c");
+            Put(dir / "b.c/inside", "");
+        }
+        EXPECT_EQ(os::CommitTogether(set), !secondRefused);
+        if (secondRefused) {
+            EXPECT_EQ(b.failure().step, os::FileStep::Rename);
+            EXPECT_NE(b.failure().code, 0);
+            EXPECT_FALSE(a.failed());
+            EXPECT_FALSE(n.failed());
+            EXPECT_EQ(Get(dir / "a.h"), "old a");
+            EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.h", "b.c"}));
+        } else {
+            EXPECT_EQ(Get(dir / "a.h") + Get(dir / "b.c") + Get(dir / "n.bin"), "newnewnew");
+            EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.h", "b.c", "n.bin"}));
+        }
+    }
+}
+
 // Inputs are read whole, and only from regular files: a pipe or a device
 // would block the program or never end.
 TEST(InputReading, ReadsRegularFilesOnly) {
