@@ -1,7 +1,10 @@
 // The console's ending requests on Windows. The system calls the handler on a
 // thread of its own while the program goes on, so the registry changes only
 // under a lock that the handler takes too: it never sees a file without its
-// registration, nor removes a file just renamed over the output. The handler
+// registration, nor removes a file just renamed over the output. A set of
+// outputs is renamed into place under that lock as a whole (CommitTogether),
+// so a request waits until the set is in place or undone, at most about a
+// second per output that another process holds open meanwhile. The handler
 // lets the lock go again before it ends the process, so the program's thread
 // is never left waiting for it. From then on Ending() is true: the program's
 // thread creates and renames nothing more, and waits there for the end. A

@@ -25,7 +25,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // One ReadFile or WriteFile call moves at most this much.
 constexpr DWORD kMaxTransfer = 1u << 30;
 // Another run writing the same output may hold it open for a moment (a
-// parallel build); the rename is tried again for about this long.
+// parallel build); the rename is tried again for about this long, with the
+// ending requests held, as it is part of putting a set in place.
 constexpr ULONGLONG kRenameRetryMs = 1000;
 constexpr DWORD kRenamePauseMs = 10;
 
