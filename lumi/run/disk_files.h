@@ -1,8 +1,9 @@
-// Files on disk for the run: reading inputs, and replacing outputs through the
-// platform library's replacement. Each output's new content goes into a new
-// file beside it, removed again by an ending signal; committing makes it
-// durable and renames it over the output, so an output holds its old content
-// or its complete new content, never a part.
+// Files on disk for the run: reading inputs (regular files only), and
+// replacing outputs through the platform library's replacement. Each output's
+// new content goes into a new file beside it, removed again by an ending
+// signal; committing makes it durable and renames it over the output, so an
+// output holds its old content or its complete new content, never a part, and
+// the outputs committed together change together.
 #pragma once
 
 #include "lumi/run/run_steps.h"

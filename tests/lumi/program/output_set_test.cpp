@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,7 +43,11 @@ std::string Picture(unsigned seed) {
 // in `dir`.
 ProgramResult LumiUnderStrace(const std::vector<std::string>& straceOptions,
                               const std::vector<std::string>& args, const std::string& dir) {
-    std::vector<std::string> all = {"-o", "/dev/null"};
+    // LeakSanitizer, in a sanitizer build, cannot run under a tracer.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> all = {
+        "-o", "/dev/null", "-E",
+        "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"};
     for (const std::string& option : straceOptions) {
         all.push_back("-e");
         all.push_back(option);
