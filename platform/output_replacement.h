@@ -105,7 +105,9 @@ class OutputReplacement;
 // when a rename fails, the outputs already renamed over get their old files
 // back and new outputs are removed. Only an end that no handler sees (SIGKILL,
 // a crash, a power cut) during the renames can still leave a part of the set
-// changed, and a NAME.lumi-XXXXXX beside it holding the old content.
+// changed, and a NAME.lumi-XXXXXX beside it holding the old content; so can a
+// system that refuses to put an old file back after having taken the new one
+// (the old content then stays under that name).
 // False when any of them failed: that one's failure() says at which step;
 // the others report none. As with Commit(), a failure to make the renames
 // durable (syncing the directory) leaves the new set in place.
@@ -165,8 +167,8 @@ class OutputReplacement {
     // Undoes a PutInPlace that succeeded: the old file back under the
     // output's name, or for a new output, no file there.
     void PutBack();
-    // Removes the old file's second name and forgets the new file's, once the
-    // set is in place or undone.
+    // Removes the old file's second name (or the old file moved aside), once
+    // the set is in place or undone.
     void DropOldFile();
     // Makes the rename durable, once per directory in `synced`.
     bool SyncDirectory(std::vector<std::string>& synced);
