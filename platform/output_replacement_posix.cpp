@@ -278,12 +278,14 @@ bool OutputReplacement::Write(const char* data, std::size_t size) {
 
 bool OutputReplacement::SameContentAsOld() {
     const int fd = Fd(handle_);
-    const int old = open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting on a pipe put at the output's name meanwhile: only a
+    // regular file is compared.
+    const int old = open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (old < 0) return false;
     struct stat a {
     }, b{};
-    bool same = fstat(fd, &a) == 0 && fstat(old, &b) == 0 && a.st_size == b.st_size &&
-                lseek(fd, 0, SEEK_SET) == 0;
+    bool same = fstat(fd, &a) == 0 && fstat(old, &b) == 0 && S_ISREG(b.st_mode) &&
+                a.st_size == b.st_size && lseek(fd, 0, SEEK_SET) == 0;
     std::vector<char> mine(1 << 16), theirs(1 << 16);
     while (same) {
         const ssize_t n = read(fd, mine.data(), mine.size());

@@ -292,6 +292,24 @@ TEST(OutputSet, ChangesTogetherOrNotAtAll) {
     }
 }
 
+#ifndef _WIN32
+// A pipe put at the output's name after it was opened is not waited on when
+// the new content is compared with the old: the new file replaces it.
+TEST(UnchangedOutput, APipeAtTheNameIsNotComparedButReplaced) {
+    Scratch dir;
+    Put(dir / "out.h", "same");
+    os::OutputReplacement out({.keepWhenUnchanged = true});
+    ASSERT_TRUE(out.Open(dir / "out.h"));
+    ASSERT_TRUE(out.Write("same", 4));
+    fs::remove(dir / "out.h");
+    ASSERT_EQ(mkfifo((dir / "out.h").c_str(), 0600), 0);
+    EXPECT_TRUE(out.Commit());
+    EXPECT_FALSE(out.keptUnchanged());
+    EXPECT_TRUE(fs::is_regular_file(dir / "out.h"));
+    EXPECT_EQ(Get(dir / "out.h"), "same");
+}
+#endif
+
 // Inputs are read whole, and only from regular files: a pipe or a device
 // would block the program or never end.
 TEST(InputReading, ReadsRegularFilesOnly) {
