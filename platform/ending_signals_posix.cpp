@@ -146,16 +146,20 @@ int RemoveOnEndingSignal(const std::string& path) {
     std::memcpy(copy, path.c_str(), path.size() + 1);
     EndingSignalsHeld held;
     int registration = 0;
+    // Slots and blocks are claimed by exchange, so that two threads
+    // registering at once never take the same one.
     for (Block* block = &gFirstBlock;; block = block->next.load()) {
         for (std::atomic<char*>& slot : block->files) {
-            if (slot.load() == nullptr) {
-                slot.store(copy);
-                return registration;
-            }
+            char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, copy)) return registration;
             ++registration;
         }
         // Every slot taken: a new, empty block goes at the end of the chain.
-        if (block->next.load() == nullptr) block->next.store(new Block);
+        if (block->next.load() == nullptr) {
+            Block* fresh = new Block;
+            Block* none = nullptr;
+            if (!block->next.compare_exchange_strong(none, fresh)) delete fresh;
+        }
     }
 }
 
