@@ -431,11 +431,10 @@ void OutputReplacement::PutBack() {
         if (!hadOld_) unlink(target_.c_str());
         return;
     }
-    if (rename(oldFile_.c_str(), target_.c_str()) != 0) {
-        // The old content then survives under the other name alone, which
-        // no clean-up may remove.
-        Forget(oldRegistration_);
-    }
+    // Put back, the old file no longer has that name; not put back, it
+    // survives under it alone, and no clean-up may remove it.
+    static_cast<void>(rename(oldFile_.c_str(), target_.c_str()));
+    Forget(oldRegistration_);
     oldRegistration_ = -1;
     oldFile_.clear();
 }

@@ -422,12 +422,11 @@ void OutputReplacement::PutBack() {
         if (!hadOld_) DeleteFileW(Win32Name(target_).c_str());
         return;
     }
-    if (!MoveFileExW(Win32Name(oldFile_).c_str(), Win32Name(target_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        // The old content then survives under the other name alone, which
-        // no clean-up may remove.
-        Forget(oldRegistration_);
-    }
+    // Put back, the old file no longer has that name; not put back, it
+    // survives under it alone, and no clean-up may remove it.
+    MoveFileExW(Win32Name(oldFile_).c_str(), Win32Name(target_).c_str(),
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    Forget(oldRegistration_);
     oldRegistration_ = -1;
     oldFile_.clear();
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "platform/output_replacement.h"
 
 namespace {
@@ -44,6 +45,9 @@ struct Planted {
     int renames = 0;
     // Renames made while SIGTERM could have been delivered.
     int renamesWithSignalsOpen = 0;
+    // While set, the names unlink is called with.
+    bool recordUnlinks = false;
+    std::vector<std::string> unlinked;
 } g_planted;
 
 // Counts a rename; false with errno set when this one is to fail.
@@ -128,6 +132,13 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
     using Rename2 = int (*)(int, const char*, int, const char*, unsigned int);
     static const Rename2 real = reinterpret_cast<Rename2>(dlsym(RTLD_NEXT, "renameat2"));
     return RenameGoesAhead() ? real(fromDir, from, toDir, to, flags) : -1;
+}
+
+extern "C" int unlink(const char* path) noexcept {
+    using Unlink = int (*)(const char*);
+    static const Unlink real = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+    if (g_planted.recordUnlinks) g_planted.unlinked.push_back(path);
+    return real(path);
 }
 
 extern "C" int link(const char* from, const char* to) noexcept {
@@ -287,6 +298,15 @@ class OutputSetFaults : public ReplacementFaults {
         for (const os::OutputReplacement* output : set) failures.push_back(output->failure());
         return committed;
     }
+    // What an ending signal would remove now: nothing, once the set is in
+    // place or undone.
+    std::vector<std::string> StillRegistered() {
+        g_planted.recordUnlinks = true;
+        g_planted.unlinked.clear();
+        os::RemoveRegisteredFiles();
+        g_planted.recordUnlinks = false;
+        return g_planted.unlinked;
+    }
 };
 
 TEST_F(OutputSetFaults, RenamesWithSignalsHeldAndLeavesNothingElse) {
@@ -307,6 +327,7 @@ TEST_F(OutputSetFaults, RenamesWithSignalsHeldAndLeavesNothingElse) {
         // Without links, the first two old files are moved aside first.
         EXPECT_EQ(g_planted.renames, linkErrno ? 5 : 3);
         EXPECT_EQ(g_planted.renamesWithSignalsOpen, 0);
+        EXPECT_EQ(StillRegistered(), std::vector<std::string>{});
     }
 }
 
@@ -328,6 +349,7 @@ TEST_F(OutputSetFaults, AFailedRenameUndoesTheOthers) {
             EXPECT_EQ(Get(In("a.h")), "old a");
             EXPECT_EQ(Get(In("b.c")), "old b");
             EXPECT_EQ(Entries(), (std::vector<std::string>{"a.h", "b.c"}));
+            EXPECT_EQ(StillRegistered(), std::vector<std::string>{});
             // The output whose rename failed says so; the others report nothing.
             const std::size_t culprit =
                 static_cast<std::size_t>(linkErrno ? (failing - 1) / 2 : failing - 1);
