@@ -35,6 +35,7 @@ class DiskOutputStore : public OutputStore {
     // The outputs of one image (or one shared set) change together: see
     // os::CommitTogether.
     void CommitTogether(std::span<const std::unique_ptr<PendingOutput>> pending) override;
+    bool NameOneFile(const std::string& one, const std::string& other) override;
 };
 
 }  // namespace lumi::run

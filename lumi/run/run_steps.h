@@ -108,6 +108,12 @@ class OutputStore {
     virtual void CommitTogether(std::span<const std::unique_ptr<PendingOutput>> pending) {
         for (const std::unique_ptr<PendingOutput>& output : pending) output->Commit();
     }
+    // Whether the two names reach one file: the same file where both exist,
+    // else the same place once links, `.` and `..` are followed. Without a
+    // disk, the same name.
+    virtual bool NameOneFile(const std::string& one, const std::string& other) {
+        return one == other;
+    }
 };
 
 }  // namespace lumi::run
