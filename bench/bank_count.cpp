@@ -1,7 +1,13 @@
 // Palette banks on art built to fit exactly N banks (tools/bank_art.h), for
 // N = 2 to 16: the banks that the first pass alone uses (lumi's packing
 // before the search) and that the packing uses, over many pictures of each
-// size, with the time the packing takes.
+// size, with the time the packing takes; then both timed on the 262,144
+// tiles of a 4096 x 4096 map.
+//
+// bank_count [PICTURES [LARGEST [PLANTED]]]: pictures per size (50), the
+// most colours of a tile that is not planted (8), and whether each hidden
+// bank has its planted tile of 8 colours of its own (1).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +29,7 @@ unsigned Banks(Pack pack, const std::vector<std::vector<std::uint16_t>>& tiles,
 
 int main(int argc, char** argv) {
     const unsigned pictures = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 50;
-    const unsigned largest = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 12;
+    const unsigned largest = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 8;
     const bool planted = argc > 3 ? std::atoi(argv[3]) != 0 : true;
     std::printf("%4s %8s %14s %14s %10s %12s\n", "N", "tiles", "first pass", "packing", "packing=N",
                 "ms (worst)");
@@ -52,5 +58,24 @@ int main(int argc, char** argv) {
                         double(firstSum) / pictures, firstMax, double(packedSum) / pictures,
                         packedMax, exact, pictures, worst);
         }
+    }
+
+    // The packing of a 4096 x 4096 map's tiles, the median of 5 runs.
+    const auto tiles = bankart::TileColours(16, 512 * 512, 1, largest, planted);
+    const std::vector<lumi::PixelPosition> corners(tiles.size());
+    for (const bool search : {false, true}) {
+        std::vector<double> ms;
+        unsigned banks = 0;
+        for (int run = 0; run < 5; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            banks = search ? Banks(lumi::PackBanks, tiles, corners)
+                           : Banks(lumi::PackBanksByFewestAdded, tiles, corners);
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("4096 x 4096, N = 16, %s: %u banks, %.1f ms\n",
+                    search ? "packing" : "first pass", banks, ms[2]);
     }
 }

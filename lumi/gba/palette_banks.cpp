@@ -362,8 +362,12 @@ std::optional<std::vector<std::uint8_t>> PackInto(const SearchSets& kept,
     // The move number until which set s may not go back into bank b.
     std::vector<std::size_t> barredUntil(count * banks, 0);
     std::uint32_t seed = attempt + 1;  // a fixed sequence varies how long a move stays barred
-    constexpr std::size_t kMoves = 4000;
-    for (std::size_t move = 1; move <= kMoves && total > 0; ++move) {
+    // At most 4,000 moves, fewer when the sets are many, so that a map of
+    // thousands of distinct sets stays quick: about 60 million looks at a
+    // set in a bank per attempt.
+    const std::size_t moves =
+        std::clamp<std::size_t>(60'000'000 / (std::max<std::size_t>(count, 1) * banks), 100, 4000);
+    for (std::size_t move = 1; move <= moves && total > 0; ++move) {
         std::size_t bestSet = SIZE_MAX, bestBank = 0;
         std::ptrdiff_t bestExcess = PTRDIFF_MAX, bestColours = PTRDIFF_MAX;
         for (std::size_t s = 0; s < count; ++s) {
