@@ -3,6 +3,7 @@
 // written tiles, map and palette show every pixel in its own colour.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ const std::vector<std::vector<std::uint16_t>> kTwoHidden = {{8, 3, 1, 5, 2, 7, 4
                                                             {46, 41, 42, 43, 44, 45, 99},
                                                             {41, 1},
                                                             {99}};
+
+void PrintTo(const BankArtCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BankPacking : public testing::TestWithParam<BankArtCase> {};
 
