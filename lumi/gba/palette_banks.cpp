@@ -299,13 +299,15 @@ std::vector<std::size_t> ApartSets(const SearchSets& kept, const std::vector<Col
     return apart;
 }
 
-// A packing of the kept sets into `banks` banks, by overload and removal: the
-// sets are first placed where they add the fewest colours, letting banks pass
-// 15 (ties to the emptier bank, then the lower), and then one set at a time
-// moves out of a bank past 15 into the bank where the excess over all banks
-// drops most (then the total of colours), a move just undone being barred
-// for a while so the search does not circle. Deterministic; gives up after a
-// fixed number of moves.
+// A packing of the kept sets into `banks` banks, by overload and removal.
+// The sets that pairwise cannot share a bank start in banks of their own;
+// the others are placed where they add the fewest colours, letting banks
+// pass 15 (ties to the emptier bank, or on odd attempts the fuller, then the
+// lower). Then one set at a time moves out of a bank past 15 into the bank
+// where the excess over all banks drops most (then the total of colours), a
+// set being barred for a while from the bank it just left so that the
+// search does not circle. Deterministic: `attempt` picks the ties and the
+// sequence of barring times. Gives up after a bounded number of moves.
 std::optional<std::vector<std::uint8_t>> PackInto(const SearchSets& kept,
                                                   const std::vector<std::size_t>& apart,
                                                   std::size_t banks, std::uint32_t attempt) {
