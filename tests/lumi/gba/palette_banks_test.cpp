@@ -150,6 +150,9 @@ TEST(PackBanks, FailsOnlyWhereNoPackingFits) {
                   "the tile at 128,8 does not fit in 16 palette banks of 15 colours");
         EXPECT_EQ(e.tile(), 16u);
     }
+    tiles.pop_back();
+    corners.pop_back();
+    EXPECT_EQ(PackBanks(tiles, corners).banks.size(), 16u);
     // Art of 16 hidden banks that the first pass fails on fits from bank 0,
     // and not from bank 1, where 15 banks are left.
     const TileColours art = bankart::TileColours(16, 16 * 40, 7, 8);
