@@ -421,7 +421,7 @@ SetPacking FromSearch(const ColourSets& sets, const SearchSets& kept,
                       const std::vector<ColourMask>& mask,
                       const std::vector<std::vector<std::uint8_t>>& dense) {
     SetPacking packing;
-    std::vector<std::size_t> number(256, SIZE_MAX);
+    std::vector<std::size_t> number(kBanks, SIZE_MAX);  // the new number of each bank
     std::vector<ColourMask> bankMask;
     for (std::size_t k = 0; k < kept.set.size(); ++k) {
         std::size_t& b = number[bankOfKept[k]];
