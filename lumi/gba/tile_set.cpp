@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "graphics/bgr15.h"
@@ -35,6 +37,10 @@ struct TileSource {
     int paletteBanks = 0;  // at 4 bpp
 };
 
+// Called with an image's number once its pixels are no longer read: a
+// caller that owns the image may free them then.
+using PixelsDone = std::function<void(std::size_t image)>;
+
 // Runs one image's step; a failure is reported against that image.
 template <typename Step>
 void ForImage(std::size_t image, Step&& step) {
@@ -62,7 +68,7 @@ void CheckMappedSize(const Image& image, const ConversionOptions& options) {
 }
 
 // The image's tiles, row-major, each pixel's value and-ed with `mask`.
-ImageTiles AppendTiles(const std::vector<std::uint8_t>& values, std::uint32_t width,
+ImageTiles AppendTiles(std::span<const std::uint8_t> values, std::uint32_t width,
                        std::uint32_t height, std::uint8_t mask, std::vector<TilePixels>& out) {
     const ImageTiles tiles{out.size(), width / 8, height / 8};
     out.resize(out.size() + tiles.Count());
@@ -133,9 +139,9 @@ void MoveBanks(TileSource& source, std::uint8_t lowest, std::uint8_t highest,
 }
 
 // Palette images keep their indices; at 4 bpp a tile's bank is the high
-// nibble and its pixels store the low one.
+// nibble and its pixels store the low one. Their indexing warns of nothing.
 TileSource PalettedSource(const std::vector<const Image*>& images, const ConversionOptions& options,
-                          std::vector<Warnings*>& warnings) {
+                          const PixelsDone& done) {
     TileSource source;
     const bool banked = options.bitsPerPixel == 4;
     std::uint8_t highestBank = 0;
@@ -144,24 +150,32 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
         ForImage(k, [&] {
             const Image& image = *images[k];
             CheckMappedSize(image, options);
-            IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel,
-                                              *warnings[k], options.alphaThreshold);
+            // The image's own indices are read where they are, copied only
+            // when the transparent entry trades places with entry 0.
+            PaletteIndexing indexing =
+                IndexPalette(image, options.transparent, options.alphaThreshold);
+            std::vector<std::uint8_t> swapped;
+            if (indexing.swappedWithZero)
+                swapped = SwapWithZero(image.indices, indexing.swappedWithZero);
+            const std::span<const std::uint8_t> indices =
+                indexing.swappedWithZero ? std::span<const std::uint8_t>(swapped) : image.indices;
             if (k == 0)
-                source.palette = std::move(indexed.palette);
-            else if (!SamePalette(indexed.palette, source.palette))
+                source.palette = std::move(indexing.palette);
+            else if (!SamePalette(indexing.palette, source.palette))
                 throw ConversionError(
                     "the image's palette differs from the first image's: a shared tile set has "
                     "one palette");
             if (banked) {
                 const std::vector<std::uint8_t> banks =
-                    BanksFromIndices(indexed.indices, image.width, image.height);
+                    BanksFromIndices(indices, image.width, image.height);
                 for (std::uint8_t b : banks) highestBank = std::max(highestBank, b);
                 source.banks.insert(source.banks.end(), banks.begin(), banks.end());
-                if (const std::optional<std::uint8_t> lowest = LowestBank(indexed.indices))
+                if (const std::optional<std::uint8_t> lowest = LowestBank(indices))
                     lowestBank = std::min(lowestBank.value_or(*lowest), *lowest);
             }
-            source.images.push_back(AppendTiles(indexed.indices, image.width, image.height,
+            source.images.push_back(AppendTiles(indices, image.width, image.height,
                                                 banked ? 0x0F : 0xFF, source.positions));
+            done(k);
         });
     }
     source.defaultPaletteCount =
@@ -175,7 +189,7 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
 
 // Images without a palette at 8 bpp: one palette over all of them.
 TileSource DirectSource8(const std::vector<const Image*>& images, const ConversionOptions& options,
-                         std::vector<Warnings*>& warnings) {
+                         std::vector<Warnings*>& warnings, const PixelsDone& done) {
     TileSource source;
     DirectColourIndexer indexer(options.transparent, ColourRoom::EightBpp, options.alphaThreshold);
     for (std::size_t k = 0; k < images.size(); ++k) {
@@ -183,6 +197,7 @@ TileSource DirectSource8(const std::vector<const Image*>& images, const Conversi
             const Image& image = *images[k];
             CheckMappedSize(image, options);
             const std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            done(k);
             source.images.push_back(
                 AppendTiles(indices, image.width, image.height, 0xFF, source.positions));
         });
@@ -196,7 +211,7 @@ TileSource DirectSource8(const std::vector<const Image*>& images, const Conversi
 // images first, then every tile's colours are packed into banks; a pixel
 // stores its colour's place in its tile's bank, from 1 (0 is transparent).
 TileSource DirectSource4(const std::vector<const Image*>& images, const ConversionOptions& options,
-                         std::vector<Warnings*>& warnings) {
+                         std::vector<Warnings*>& warnings, const PixelsDone& done) {
     TileSource source;
     const auto firstBank = static_cast<std::uint8_t>(options.paletteBank.value_or(0));
     DirectColourIndexer indexer(options.transparent, ColourRoom::FourBppBanks,
@@ -211,6 +226,7 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
             const Image& image = *images[k];
             CheckMappedSize(image, options);
             const std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            done(k);
             const ImageTiles tiles =
                 AppendTiles(indices, image.width, image.height, 0xFF, source.positions);
             source.images.push_back(tiles);
@@ -261,11 +277,11 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
 }
 
 TileSource SourceOf(const std::vector<const Image*>& images, const ConversionOptions& options,
-                    std::vector<Warnings*>& warnings) {
+                    std::vector<Warnings*>& warnings, const PixelsDone& done) {
     CheckSamePaletteKind(images);
-    if (images[0]->hasPalette) return PalettedSource(images, options, warnings);
-    return options.bitsPerPixel == 4 ? DirectSource4(images, options, warnings)
-                                     : DirectSource8(images, options, warnings);
+    if (images[0]->hasPalette) return PalettedSource(images, options, done);
+    return options.bitsPerPixel == 4 ? DirectSource4(images, options, warnings, done)
+                                     : DirectSource8(images, options, warnings, done);
 }
 
 // The tile set's bytes: 8 bpp one byte per pixel, 4 bpp the left pixel of
@@ -327,9 +343,10 @@ struct ReducedSet {
     TileMap map;
 };
 
-ReducedSet ReduceTiles(const std::vector<const Image*>& images, const ConversionOptions& options,
-                       std::vector<Warnings*>& warnings) {
-    ReducedSet set{SourceOf(images, options, warnings), {}};
+ReducedSet ReduceTiles(
+    const std::vector<const Image*>& images, const ConversionOptions& options,
+    std::vector<Warnings*>& warnings, const PixelsDone& done = [](std::size_t) {}) {
+    ReducedSet set{SourceOf(images, options, warnings, done), {}};
     const bool affine = options.map == MapKind::Affine;
     const auto firstTile = static_cast<std::uint16_t>(options.tileOffset.value_or(0));
     set.map = BuildTileMap(set.source.positions, set.source.banks,
@@ -401,10 +418,14 @@ StoredData TileBlock(const std::string& name, const ReducedSet& set,
 
 }  // namespace
 
-ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& options,
+ConvertedAsset ConvertMappedImage(Image image, const ConversionOptions& options,
                                   Warnings& warnings) {
     std::vector<Warnings*> warningLists{&warnings};
-    const ReducedSet set = ReduceTiles({&image}, options, warningLists);
+    // The picture's pixels go once its tiles are gathered.
+    const ReducedSet set = ReduceTiles({&image}, options, warningLists, [&](std::size_t) {
+        image.indices = {};
+        image.pixels = {};
+    });
     const std::string& symbol = options.symbol;
 
     ConvertedAsset asset;

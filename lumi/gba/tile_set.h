@@ -56,7 +56,7 @@ class SharedImageError : public ConversionError {
 // entries per bank, entry 0 of each transparent. A palette bank moves the
 // banks, from the first one used, to start there; a tile offset is added to
 // every entry's tile index.
-ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& options,
+ConvertedAsset ConvertMappedImage(Image image, const ConversionOptions& options,
                                   Warnings& warnings);
 
 struct SharedImage {

@@ -33,9 +33,9 @@ lumi::run::ConversionSteps BuiltInSteps() {
     steps.read = [](std::span<const std::uint8_t> bytes, lumi::Warnings& warnings) {
         return lumi::ReadImage(bytes, warnings);
     };
-    steps.convert = [](const lumi::Image& image, const lumi::ConversionOptions& options,
+    steps.convert = [](lumi::Image&& image, const lumi::ConversionOptions& options,
                        lumi::Warnings& warnings) {
-        return lumi::ConvertImage(image, options, warnings);
+        return lumi::ConvertImage(std::move(image), options, warnings);
     };
     steps.convertShared = [](const std::string& name, const std::vector<lumi::SharedImage>& images,
                              const lumi::ConversionOptions& options,

@@ -229,13 +229,14 @@ class ImageRun : public Conversion {
             const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
             quiet_ = settings.quiet;
             verbose_ = settings.verbose;
-            // The file and the decoded picture are dropped before the outputs
-            // are made, so a big picture's copies are not all held at once.
-            auto asset = std::make_shared<const ConvertedAsset>([&] {
+            // The file is dropped once it is decoded, and the conversion takes
+            // the decoded picture's memory, so a big picture is held about once.
+            Image image = [&] {
                 const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
-                const Image image = services_.steps.read(file, warnings_);
-                return services_.steps.convert(image, settings.conversion, warnings_);
-            }());
+                return services_.steps.read(file, warnings_);
+            }();
+            auto asset = std::make_shared<const ConvertedAsset>(
+                services_.steps.convert(std::move(image), settings.conversion, warnings_));
             KeepBanksLine(*asset, settings, plan_.image);
             prepared_ = PreparedFrom(plan_.image, std::move(asset), services_, settings.format,
                                      plan_.base, std::move(rule));

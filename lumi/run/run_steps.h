@@ -80,8 +80,9 @@ struct DepfileRule {
 struct ConversionSteps {
     // Decodes a PNG, BMP or PCX file; throws ConversionError.
     std::function<Image(std::span<const std::uint8_t>, Warnings&)> read;
-    // Turns the decoded picture into GBA data; throws ConversionError.
-    std::function<ConvertedAsset(const Image&, const ConversionOptions&, Warnings&)> convert;
+    // Turns the decoded picture into GBA data, reusing its pixels' memory
+    // where it can; throws ConversionError.
+    std::function<ConvertedAsset(Image&&, const ConversionOptions&, Warnings&)> convert;
     // Turns several pictures into one tile set named `name` with a map for
     // each; `warnings` gets one list per picture. Throws SharedImageError for
     // a failure caused by one picture, ConversionError for one of the set.
