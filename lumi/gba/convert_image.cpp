@@ -202,7 +202,7 @@ ConvertedAsset ConvertImage(Image image, const ConversionOptions& options, Warni
     if (options.bitsPerPixel == 16) {
         std::vector<std::uint8_t> colours =
             DirectColourBytes(image, options.transparent, options.alphaThreshold);
-        // The picture's pixels go before the block is made from the colours.
+        // The picture's pixels go before the block is stored (and compressed).
         image.indices = {};
         image.pixels = {};
         AddImageData(asset, image, options, std::move(colours));

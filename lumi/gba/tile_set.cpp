@@ -138,11 +138,21 @@ void MoveBanks(TileSource& source, std::uint8_t lowest, std::uint8_t highest,
     source.paletteBanks = highest - lowest + 1;
 }
 
+// A source with room for every tile of the images, so that gathering the
+// tiles of several big pictures never copies those gathered before.
+TileSource StartSource(const std::vector<const Image*>& images) {
+    TileSource source;
+    std::size_t tiles = 0;
+    for (const Image* image : images) tiles += std::size_t{image->width / 8} * (image->height / 8);
+    source.positions.reserve(tiles);
+    return source;
+}
+
 // Palette images keep their indices; at 4 bpp a tile's bank is the high
 // nibble and its pixels store the low one. Their indexing warns of nothing.
 TileSource PalettedSource(const std::vector<const Image*>& images, const ConversionOptions& options,
                           const PixelsDone& done) {
-    TileSource source;
+    TileSource source = StartSource(images);
     const bool banked = options.bitsPerPixel == 4;
     std::uint8_t highestBank = 0;
     std::optional<std::uint8_t> lowestBank;
@@ -190,7 +200,7 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
 // Images without a palette at 8 bpp: one palette over all of them.
 TileSource DirectSource8(const std::vector<const Image*>& images, const ConversionOptions& options,
                          std::vector<Warnings*>& warnings, const PixelsDone& done) {
-    TileSource source;
+    TileSource source = StartSource(images);
     DirectColourIndexer indexer(options.transparent, ColourRoom::EightBpp, options.alphaThreshold);
     for (std::size_t k = 0; k < images.size(); ++k) {
         ForImage(k, [&] {
@@ -212,7 +222,7 @@ TileSource DirectSource8(const std::vector<const Image*>& images, const Conversi
 // stores its colour's place in its tile's bank, from 1 (0 is transparent).
 TileSource DirectSource4(const std::vector<const Image*>& images, const ConversionOptions& options,
                          std::vector<Warnings*>& warnings, const PixelsDone& done) {
-    TileSource source;
+    TileSource source = StartSource(images);
     const auto firstBank = static_cast<std::uint8_t>(options.paletteBank.value_or(0));
     DirectColourIndexer indexer(options.transparent, ColourRoom::FourBppBanks,
                                 options.alphaThreshold);
@@ -462,7 +472,9 @@ ConvertedAsset ConvertSharedTileSet(const std::string& name, const std::vector<S
         pictures.push_back(images[k].image);
         warningLists.push_back(&warnings[k]);
     }
-    const ReducedSet set = ReduceTiles(pictures, options, warningLists);
+    const ReducedSet set = ReduceTiles(pictures, options, warningLists, [&](std::size_t k) {
+        if (images[k].pixelsDone) images[k].pixelsDone();
+    });
 
     ConvertedAsset asset;
     asset.paletteBanks = set.source.paletteBanks;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ ConvertedAsset ConvertMappedImage(Image image, const ConversionOptions& options,
 struct SharedImage {
     std::string symbol;  // <symbol>Map, <symbol>MapLen, ...
     const Image* image = nullptr;
+    // Called once the image's pixels are no longer read (its tiles are
+    // gathered), so that its owner may free them while the set converts;
+    // its width and height are still read afterwards.
+    std::function<void()> pixelsDone = {};
 };
 
 // Several images (tiles layout, with a map) into one tile set and one

@@ -341,7 +341,11 @@ class SharedRun : public Conversion {
 
         std::vector<SharedImage> shared;
         for (std::size_t k = 0; k < plans_.size(); ++k) {
-            shared.push_back({plans_[k].symbol, &images[k]});
+            // Each picture's pixels go once its tiles are gathered.
+            shared.push_back({plans_[k].symbol, &images[k], [&images, k] {
+                                  images[k].indices = {};
+                                  images[k].pixels = {};
+                              }});
         }
         // The conversion starts each image's list afresh; the readers'
         // warnings come first.
