@@ -1,7 +1,7 @@
 // The built lumi on outputs whose old content resembles the new one: an old
-// output that starts with the new bytes and goes on is rewritten, never kept;
-// and the dependency file names a path with backslashes before a blank the
-// way Make and Ninja read it back.
+// output that starts with the new bytes and goes on, or stops short of them,
+// is rewritten, never kept; and the dependency file names a path with
+// backslashes before a blank the way Make and Ninja read it back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,10 +25,10 @@ std::string Art() {
     return Bmp8(8, 8, palette, indices);
 }
 
-// Each output of the image in turn grown past its content with more of the
-// same: the run rewrites it to its exact content and says so; the other
-// outputs are kept.
-TEST(LongerOldOutput, IsCutToTheNewContentNotKept) {
+// Each output of the image in turn replaced by a file that starts like its
+// content and goes on, or stops short of it: the run rewrites it to its exact
+// content and says so; the other outputs are kept.
+TEST(PartlyMatchingOldOutput, IsRewrittenToTheNewContentNotKept) {
     ScratchDir dir;
     WriteFileBytes(dir / "art.bmp", Art());
     const std::vector<std::string> args = {"-f", "bin", "--depfile", "art.d", "-v", "art.bmp"};
@@ -39,18 +39,22 @@ TEST(LongerOldOutput, IsCutToTheNewContentNotKept) {
     ASSERT_EQ(made[1].size(), 64u);
     ASSERT_NE(made[0].find("#define artBitmapLen 64\n"), std::string::npos) << made[0];
 
-    for (std::size_t grown = 0; grown < outputs.size(); ++grown) {
-        SCOPED_TRACE(outputs[grown]);
-        WriteFileBytes(dir / outputs[grown], made[grown] + made[grown]);
-        const ProgramResult r = Lumi(args, dir.path());
-        ASSERT_EQ(r.exitStatus, 0) << r.err;
-        std::string said;
-        for (std::size_t i = 0; i < outputs.size(); ++i)
-            said += i == grown ? "lumi: wrote " + outputs[i] + "\n"
-                               : "lumi: kept " + outputs[i] + " (unchanged)\n";
-        EXPECT_EQ(r.out, said);
-        for (std::size_t i = 0; i < outputs.size(); ++i)
-            EXPECT_EQ(ReadFileBytes(dir / outputs[i]), made[i]) << outputs[i];
+    for (const bool longer : {true, false}) {
+        for (std::size_t changed = 0; changed < outputs.size(); ++changed) {
+            SCOPED_TRACE(outputs[changed] + (longer ? " longer" : " shorter"));
+            const std::string& content = made[changed];
+            WriteFileBytes(dir / outputs[changed],
+                           longer ? content + content : content.substr(0, content.size() / 2));
+            const ProgramResult r = Lumi(args, dir.path());
+            ASSERT_EQ(r.exitStatus, 0) << r.err;
+            std::string said;
+            for (std::size_t i = 0; i < outputs.size(); ++i)
+                said += i == changed ? "lumi: wrote " + outputs[i] + "\n"
+                                     : "lumi: kept " + outputs[i] + " (unchanged)\n";
+            EXPECT_EQ(r.out, said);
+            for (std::size_t i = 0; i < outputs.size(); ++i)
+                EXPECT_EQ(ReadFileBytes(dir / outputs[i]), made[i]) << outputs[i];
+        }
     }
     EXPECT_EQ(
         testsupport::DirectoryEntries(dir.path()),
