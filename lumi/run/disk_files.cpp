@@ -102,6 +102,7 @@ class Replacement : public PendingOutput {
         if (!replacement_->Commit())
             throw FileError(path_, ReplacementFailure(replacement_->failure()));
     }
+    bool KeptUnchanged() const override { return replacement_->keptUnchanged(); }
 
   private:
     std::string path_;
