@@ -101,13 +101,14 @@ TEST_F(LateUnchanged, VerboseSaysKeptForAnOutputFilledMeanwhile) {
     Put(Path("ship.png"), "12345");
     Put(Path("ship.h"), "old header");
     Put(Path("ship.c"), "old data");
-    store.late = {Path("ship.h")};
+    // The outputs' names as the run makes them from -d.
+    const std::string base = dir_.string() + "/ship";
+    store.late = {base + ".h"};
     std::ostringstream out, err;
     EXPECT_EQ(
         RunLumi({"-v", "-d", dir_.string(), Path("ship.png")}, {steps, inputs, store, out, err}), 0)
         << err.str();
-    EXPECT_EQ(out.str(), "lumi: kept " + Path("ship.h") + " (unchanged)\nlumi: wrote " +
-                             Path("ship.c") + "\n");
+    EXPECT_EQ(out.str(), "lumi: kept " + base + ".h (unchanged)\nlumi: wrote " + base + ".c\n");
     EXPECT_EQ(Get(Path("ship.h")), "#define shipWidth 5\n");
     EXPECT_EQ(Get(Path("ship.c")), "data");
 }
