@@ -37,7 +37,8 @@ void PadToWords(std::vector<std::uint8_t>& bytes);
 // The block `symbol` as stored. With a compression other than None (Auto:
 // the smallest for this block) the bytes become a BIOS stream, 32-bit words
 // in C output; uncompressed they stay as given, of `element`. `symbolBits` is
-// the Huffman symbol size: 4 for 4 bpp image data, 8 for everything else.
+// the smallest Huffman symbol size: 4 for 4 bpp image data (coded in 8-bit
+// symbols where that is smaller), 8 for everything else.
 DataBlock StoredBlock(std::string symbol, std::string binaryName, ElementType element,
                       std::vector<std::uint8_t> bytes, Compression compression, int symbolBits);
 

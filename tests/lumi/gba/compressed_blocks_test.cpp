@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compression/bios_decoders.h"
+#include "lumi/compression/bios_compression.h"
 #include "lumi/gba/convert_image.h"
 #include "lumi/gba/tile_set.h"
 #include "map_test_support.h"
@@ -120,12 +121,18 @@ TEST(CompressedBlocks, DecodeToTheUncompressedConversion) {
                     EXPECT_EQ(after.element, ElementType::HalfWord);
                     continue;
                 }
-                const std::uint8_t type = method == Compression::Lz77                 ? 0x10
-                                          : method == Compression::Rle                ? 0x30
-                                          : IsImageData(before) && c.fourBppImageData ? 0x24
-                                                                                      : 0x28;
                 ASSERT_GE(after.bytes.size(), 4u);
-                EXPECT_EQ(after.bytes[0], type);
+                if (method == Compression::Huffman && IsImageData(before) && c.fourBppImageData) {
+                    // 4-bit or 8-bit symbols, whichever stream is smaller.
+                    const Bytes four = CompressHuffman(before.bytes, 4);
+                    const Bytes eight = CompressHuffman(before.bytes, 8);
+                    EXPECT_EQ(after.bytes, four.size() <= eight.size() ? four : eight);
+                } else {
+                    const std::uint8_t type = method == Compression::Lz77  ? 0x10
+                                              : method == Compression::Rle ? 0x30
+                                                                           : 0x28;
+                    EXPECT_EQ(after.bytes[0], type);
+                }
                 EXPECT_EQ(after.bytes.size() % 4, 0u);
                 EXPECT_EQ(after.element, ElementType::Word);
                 EXPECT_EQ(after.binaryName, before.binaryName);
