@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "lumi/compression/bios_compression.h"
 #include "lumi/compression/stream_header.h"
@@ -26,24 +27,7 @@ constexpr std::uint32_t kMinRun = 3;
 constexpr std::uint32_t kMaxRun = 130;
 constexpr std::uint32_t kMaxPlain = 128;
 constexpr std::uint8_t kRunFlag = 0x80;
-
-// A double-ended queue of at most 256 positions in a fixed ring: the windows
-// never hold more than 128.
-class PositionWindow {
-  public:
-    bool Empty() const { return front_ == back_; }
-    std::uint32_t Front() const { return slots_[front_ & 255]; }
-    std::uint32_t Back() const { return slots_[(back_ - 1) & 255]; }
-    void PushBack(std::uint32_t position) { slots_[back_++ & 255] = position; }
-    void PopBack() { --back_; }
-    void PopFront() { ++front_; }
-    void Clear() { front_ = back_; }
-
-  private:
-    std::array<std::uint32_t, 256> slots_{};
-    std::uint32_t front_ = 0;
-    std::uint32_t back_ = 0;
-};
+constexpr std::size_t kShortCopy = 16;
 
 }  // namespace
 
@@ -53,51 +37,60 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
     if (n == 0) return out;
     const auto size = static_cast<std::uint32_t>(n);  // the header holds n in 24 bits
 
-    std::array<std::uint32_t, 256> cost{};  // cost[j & 255] for j in (i, i + 130]
-    cost[size & 255] = 0;
-    std::vector<std::uint8_t> flag(n);  // the chosen block's flag byte at each i
-    // Plain ends j in (i, i + 128], j + cost[j] strictly increasing from the
-    // front (largest j) to the back.
-    PositionWindow plainEnds;
-    // Run ends k in [i + 3, i + min(run, 130)], cost[k] not decreasing from
-    // the front (largest k) to the back.
-    PositionWindow runEnds;
+    // The chosen block's flag byte at each i; every one is written before it is read.
+    const auto flag = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+
+    // Two sliding minima, each a double-ended queue in a fixed ring of 256
+    // (neither holds more than 130 entries) of a position and its value,
+    // the values increasing from the front, the least, to the back. The ring
+    // ends are plain locals that stay in registers: the hot loop is a chain
+    // of loads, and one more level of them costs more than the rest.
+    //   plain: ends j in (i, i + 128] by j + cost[j], ties to the smaller j;
+    //   run: ends k in [i + 3, i + min(run, 130)] by cost[k], ties to the
+    //   larger k.
+    std::array<std::uint32_t, 256> plainEnd{}, plainValue{}, runEnd{}, runValue{};
+    std::uint32_t plainFront = 0, plainBack = 0, runFront = 0, runBack = 0;  // back: one past
+    // cost[i + 1], cost[i + 2] and cost[i + 3], a run's newest end.
+    std::uint32_t cost1 = 0, cost2 = 0, cost3 = 0;
     std::uint32_t runLength = 0;  // how many bytes from i on equal data[i]
     for (std::uint32_t i = size; i-- > 0;) {
         const std::uint32_t j = i + 1;
-        const std::uint32_t reach = j + cost[j & 255];
-        while (!plainEnds.Empty() && plainEnds.Back() + cost[plainEnds.Back() & 255] >= reach)
-            plainEnds.PopBack();
-        plainEnds.PushBack(j);
-        if (plainEnds.Front() > i + kMaxPlain) plainEnds.PopFront();
+        const std::uint32_t reach = j + cost1;
+        while (plainBack != plainFront && plainValue[(plainBack - 1) & 255] >= reach) --plainBack;
+        plainEnd[plainBack & 255] = j;
+        plainValue[plainBack & 255] = reach;
+        ++plainBack;
+        if (plainEnd[plainFront & 255] > i + kMaxPlain) ++plainFront;  // one enters, one leaves
 
         if (j < size && data[j] == data[i]) {
             ++runLength;
         } else {
             runLength = 1;
-            runEnds.Clear();
+            runFront = runBack;
         }
         if (runLength >= kMinRun) {
-            const std::uint32_t k = i + kMinRun;
-            while (!runEnds.Empty() && cost[runEnds.Back() & 255] > cost[k & 255])
-                runEnds.PopBack();
-            runEnds.PushBack(k);
-            if (runEnds.Front() > i + kMaxRun) runEnds.PopFront();
+            while (runBack != runFront && runValue[(runBack - 1) & 255] > cost3) --runBack;
+            runEnd[runBack & 255] = i + kMinRun;
+            runValue[runBack & 255] = cost3;
+            ++runBack;
+            if (runEnd[runFront & 255] > i + kMaxRun) ++runFront;
         }
 
-        const std::uint32_t plainEnd = plainEnds.Front();
-        const std::uint32_t plainCost = 1 + (plainEnd - i) + cost[plainEnd & 255];
-        if (!runEnds.Empty() && 2 + cost[runEnds.Front() & 255] <= plainCost) {
-            const std::uint32_t runEnd = runEnds.Front();
-            cost[i & 255] = 2 + cost[runEnd & 255];
-            flag[i] = static_cast<std::uint8_t>(kRunFlag | (runEnd - i - kMinRun));
+        // A plain block to j costs its flag byte, j - i bytes and cost[j].
+        std::uint32_t cost = 1 + plainValue[plainFront & 255] - i;
+        if (runBack != runFront && 2 + runValue[runFront & 255] <= cost) {
+            cost = 2 + runValue[runFront & 255];
+            flag[i] = static_cast<std::uint8_t>(kRunFlag | (runEnd[runFront & 255] - i - kMinRun));
         } else {
-            cost[i & 255] = plainCost;
-            flag[i] = static_cast<std::uint8_t>(plainEnd - i - 1);
+            flag[i] = static_cast<std::uint8_t>(plainEnd[plainFront & 255] - i - 1);
         }
+        cost3 = cost2;
+        cost2 = cost1;
+        cost1 = cost;
     }
 
-    out.resize(4 + static_cast<std::size_t>(cost[0]) + 3);
+    // Room for the blocks and for a short block's copy of 16 bytes at once.
+    out.resize(4 + static_cast<std::size_t>(cost1) + kShortCopy);
     std::uint8_t* write = out.data() + 4;
     for (std::size_t i = 0; i < n;) {
         const std::uint8_t f = flag[i];
@@ -107,7 +100,10 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
             i += (f & 0x7F) + kMinRun;
         } else {
             const std::size_t length = std::size_t{f} + 1;
-            std::memcpy(write, data.data() + i, length);
+            if (length <= kShortCopy && i + kShortCopy <= n)
+                std::memcpy(write, data.data() + i, kShortCopy);
+            else
+                std::memcpy(write, data.data() + i, length);
             write += length;
             i += length;
         }

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Whole runs of `lumi --compress rle` on a 4000 x 4000 8 bpp PNG (16 MB of
+# long runs beside noise; a block of 4096 x 4096 would be one byte too large
+# for the stream header), one build's lumi against another's: the median wall
+# time of several runs of each, their ratio, whether the two wrote the same
+# bytes, and the peak memory of each. Also times the run uncompressed.
+# Usage: bench/rle_whole_run.sh BEFORE_BUILD AFTER_BUILD
+#   each a build directory with bin/lumi; AFTER_BUILD also has
+#   bin/make_big_png (-DLUMI_BUILD_BENCH=ON and libspng)
+set -euo pipefail
+before=$(cd "$1" && pwd)/bin/lumi
+after_build=$(cd "$2" && pwd)
+after=$after_build/bin/lumi
+runs=${LUMI_BENCH_RUNS:-9}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$after_build/bin/make_big_png" 4000 big.png big.raw
+
+# The median wall time in seconds of `runs` runs; the outputs are removed
+# before each, as lumi leaves outputs that already hold their content alone.
+median_of() {
+    local out=$1
+    shift
+    local times=() start end
+    for _ in $(seq "$runs"); do
+        rm -rf "$out"
+        mkdir "$out"
+        start=$EPOCHREALTIME
+        "$@" -d "$out" big.png >/dev/null
+        end=$EPOCHREALTIME
+        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+for format in bin c; do
+    t_before=$(median_of before "$before" --format "$format" --compress rle)
+    t_after=$(median_of after "$after" --format "$format" --compress rle)
+    t_plain=$(median_of plain "$after" --format "$format")
+    if diff -r before after >/dev/null; then same="same bytes"; else same="OUTPUTS DIFFER"; fi
+    echo "--format $format --compress rle: before $t_before s, after $t_after s," \
+        "before/after $(ratio "$t_before" "$t_after"), $same;" \
+        "uncompressed $t_plain s"
+done
+
+for build in before after; do
+    lumi=$before
+    [ "$build" = after ] && lumi=$after
+    rm -rf peak
+    /usr/bin/time -f %M "$lumi" --format bin --compress rle -d peak big.png 2>time.txt
+    echo "$build: peak memory $(tail -1 time.txt) KiB, RLE stream $(stat -c %s peak/big.img.bin) bytes"
+done
