@@ -89,24 +89,23 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
         cost1 = cost;
     }
 
-    // Room for the blocks and for a short block's copy of 16 bytes at once.
-    out.resize(4 + static_cast<std::size_t>(cost1) + kShortCopy);
+    // Room for the blocks and for 16 bytes copied at once after a flag byte.
+    out.resize(4 + static_cast<std::size_t>(cost1) + 1 + kShortCopy);
     std::uint8_t* write = out.data() + 4;
     for (std::size_t i = 0; i < n;) {
         const std::uint8_t f = flag[i];
-        *write++ = f;
-        if (f & kRunFlag) {
-            *write++ = data[i];
-            i += (f & 0x7F) + kMinRun;
+        const bool run = (f & kRunFlag) != 0;
+        const std::size_t length = run ? std::size_t{f & 0x7Fu} + kMinRun : std::size_t{f} + 1;
+        *write = f;
+        if (i + kShortCopy <= n && (run || length <= kShortCopy)) {
+            // Without a branch on the kind of block: the 16 bytes from i start
+            // with the run's byte, and a short plain block is within them.
+            std::memcpy(write + 1, data.data() + i, kShortCopy);
         } else {
-            const std::size_t length = std::size_t{f} + 1;
-            if (length <= kShortCopy && i + kShortCopy <= n)
-                std::memcpy(write, data.data() + i, kShortCopy);
-            else
-                std::memcpy(write, data.data() + i, length);
-            write += length;
-            i += length;
+            std::memcpy(write + 1, data.data() + i, run ? 1 : length);
         }
+        write += run ? 2 : 1 + length;
+        i += length;
     }
     out.resize(static_cast<std::size_t>(write - out.data()));
     PadToWord(out);
