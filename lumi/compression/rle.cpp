@@ -33,7 +33,7 @@ constexpr std::size_t kShortCopy = 16;
 
 std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
-    std::vector<std::uint8_t> out = StreamHeader(0x30, n);
+    std::vector<std::uint8_t> out = StreamHeader(StreamType(Compression::Rle, 8), n);
     if (n == 0) return out;
     const auto size = static_cast<std::uint32_t>(n);  // the header holds n in 24 bits
 
