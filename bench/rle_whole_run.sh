@@ -39,7 +39,10 @@ for format in bin c; do
     t_before=$(median_of before "$before" --format "$format" --compress rle)
     t_after=$(median_of after "$after" --format "$format" --compress rle)
     t_plain=$(median_of plain "$after" --format "$format")
-    if diff -r before after >/dev/null; then same="same bytes"; else same="OUTPUTS DIFFER"; fi
+    # The data outputs: the header's defines may differ between builds.
+    data=big.c
+    [ "$format" = bin ] && data=big.img.bin
+    if cmp -s "before/$data" "after/$data"; then same="same bytes"; else same="DATA DIFFERS"; fi
     echo "--format $format --compress rle: before $t_before s, after $t_after s," \
         "before/after $(ratio "$t_before" "$t_after"), $same;" \
         "uncompressed $t_plain s"
