@@ -9,8 +9,9 @@
 // come from sliding windows, so the programme stays linear. Ties go to a run
 // over a plain block, to the longer run and to the shorter plain block.
 //
-// Only the last 130 costs are ever read, so they live in a ring; what is kept
-// per input byte is the flag byte of the block the programme chose there.
+// The windows hold the costs they need and the last three costs are locals,
+// so what is kept per input byte is only the flag byte of the block the
+// programme chose there.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -42,14 +43,17 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
 
     // Two sliding minima, each a double-ended queue in a fixed ring of 256
     // (neither holds more than 130 entries) of a position and its value,
-    // the values increasing from the front, the least, to the back. The ring
-    // ends are plain locals that stay in registers: the hot loop is a chain
-    // of loads, and one more level of them costs more than the rest.
+    // the least value at the front, rising (plain) or not falling (run)
+    // towards the back. The ring ends and the fronts are plain locals that
+    // stay in registers: the hot loop is a chain that runs from one cost to
+    // the next, and a load on it, above all one of a value just stored, costs
+    // more than the rest of the step.
     //   plain: ends j in (i, i + 128] by j + cost[j], ties to the smaller j;
     //   run: ends k in [i + 3, i + min(run, 130)] by cost[k], ties to the
     //   larger k.
     std::array<std::uint32_t, 256> plainEnd{}, plainValue{}, runEnd{}, runValue{};
     std::uint32_t plainFront = 0, plainBack = 0, runFront = 0, runBack = 0;  // back: one past
+    std::uint32_t plainFrontEnd = 0, plainFrontValue = 0, runFrontEnd = 0, runFrontValue = 0;
     // cost[i + 1], cost[i + 2] and cost[i + 3], a run's newest end.
     std::uint32_t cost1 = 0, cost2 = 0, cost3 = 0;
     std::uint32_t runLength = 0;  // how many bytes from i on equal data[i]
@@ -57,10 +61,18 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
         const std::uint32_t j = i + 1;
         const std::uint32_t reach = j + cost1;
         while (plainBack != plainFront && plainValue[(plainBack - 1) & 255] >= reach) --plainBack;
+        if (plainBack == plainFront) {
+            plainFrontEnd = j;
+            plainFrontValue = reach;
+        }
         plainEnd[plainBack & 255] = j;
         plainValue[plainBack & 255] = reach;
         ++plainBack;
-        if (plainEnd[plainFront & 255] > i + kMaxPlain) ++plainFront;  // one enters, one leaves
+        if (plainFrontEnd > i + kMaxPlain) {  // one enters, one leaves
+            ++plainFront;
+            plainFrontEnd = plainEnd[plainFront & 255];
+            plainFrontValue = plainValue[plainFront & 255];
+        }
 
         if (j < size && data[j] == data[i]) {
             ++runLength;
@@ -70,19 +82,27 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
         }
         if (runLength >= kMinRun) {
             while (runBack != runFront && runValue[(runBack - 1) & 255] > cost3) --runBack;
+            if (runBack == runFront) {
+                runFrontEnd = i + kMinRun;
+                runFrontValue = cost3;
+            }
             runEnd[runBack & 255] = i + kMinRun;
             runValue[runBack & 255] = cost3;
             ++runBack;
-            if (runEnd[runFront & 255] > i + kMaxRun) ++runFront;
+            if (runFrontEnd > i + kMaxRun) {
+                ++runFront;
+                runFrontEnd = runEnd[runFront & 255];
+                runFrontValue = runValue[runFront & 255];
+            }
         }
 
         // A plain block to j costs its flag byte, j - i bytes and cost[j].
-        std::uint32_t cost = 1 + plainValue[plainFront & 255] - i;
-        if (runBack != runFront && 2 + runValue[runFront & 255] <= cost) {
-            cost = 2 + runValue[runFront & 255];
-            flag[i] = static_cast<std::uint8_t>(kRunFlag | (runEnd[runFront & 255] - i - kMinRun));
+        std::uint32_t cost = 1 + plainFrontValue - i;
+        if (runBack != runFront && 2 + runFrontValue <= cost) {
+            cost = 2 + runFrontValue;
+            flag[i] = static_cast<std::uint8_t>(kRunFlag | (runFrontEnd - i - kMinRun));
         } else {
-            flag[i] = static_cast<std::uint8_t>(plainEnd[plainFront & 255] - i - 1);
+            flag[i] = static_cast<std::uint8_t>(plainFrontEnd - i - 1);
         }
         cost3 = cost2;
         cost2 = cost1;
