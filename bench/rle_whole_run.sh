@@ -17,35 +17,43 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$after_build/bin/make_big_png" 4000 big.png big.raw
 
-# The median wall time in seconds of `runs` runs; the outputs are removed
-# before each, as lumi leaves outputs that already hold their content alone.
-median_of() {
-    local out=$1
+# One timed run into a fresh directory `out` (lumi leaves outputs that
+# already hold their content alone), its wall time in seconds.
+timed_run() {
+    local out=$1 start end
     shift
-    local times=() start end
+    rm -rf "$out"
+    mkdir "$out"
+    start=$EPOCHREALTIME
+    "$@" -d "$out" big.png >/dev/null
+    end=$EPOCHREALTIME
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+}
+median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
+
+# The runs of the two builds (and the uncompressed run) take turns, so that
+# the load of a shared machine falls on them alike.
+compare() {
+    local format=$1 t_before=() t_after=() t_plain=()
     for _ in $(seq "$runs"); do
-        rm -rf "$out"
-        mkdir "$out"
-        start=$EPOCHREALTIME
-        "$@" -d "$out" big.png >/dev/null
-        end=$EPOCHREALTIME
-        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+        t_before+=("$(timed_run before "$before" --format "$format" --compress rle)")
+        t_after+=("$(timed_run after "$after" --format "$format" --compress rle)")
+        t_plain+=("$(timed_run plain "$after" --format "$format")")
     done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+    m_before=$(printf '%s\n' "${t_before[@]}" | median)
+    m_after=$(printf '%s\n' "${t_after[@]}" | median)
+    m_plain=$(printf '%s\n' "${t_plain[@]}" | median)
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 for format in bin c; do
-    t_before=$(median_of before "$before" --format "$format" --compress rle)
-    t_after=$(median_of after "$after" --format "$format" --compress rle)
-    t_plain=$(median_of plain "$after" --format "$format")
+    compare "$format"
     # The data outputs: the header's defines may differ between builds.
     data=big.c
     [ "$format" = bin ] && data=big.img.bin
     if cmp -s "before/$data" "after/$data"; then same="same bytes"; else same="DATA DIFFERS"; fi
-    echo "--format $format --compress rle: before $t_before s, after $t_after s," \
-        "before/after $(ratio "$t_before" "$t_after"), $same;" \
-        "uncompressed $t_plain s"
+    echo "--format $format --compress rle: before $m_before s, after $m_after s," \
+        "before/after $(ratio "$m_before" "$m_after"), $same; uncompressed $m_plain s"
 done
 
 for build in before after; do
