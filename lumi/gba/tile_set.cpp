@@ -29,7 +29,10 @@ struct ImageTiles {
 // in turn) with the pixel values as stored, the bank of each at 4 bpp, and
 // the palette they index.
 struct TileSource {
-    std::vector<TilePixels> positions;
+    // 64 bytes a position, the tile's rows one after the other.
+    std::vector<std::uint8_t> positions;
+    std::size_t PositionCount() const { return positions.size() / 64; }
+    std::span<std::uint8_t> Tile(std::size_t t) { return {positions.data() + 64 * t, 64}; }
     std::vector<std::uint8_t> banks;  // one per position at 4 bpp; empty at 8 bpp
     std::vector<ImageTiles> images;
     std::vector<Rgba> palette;
@@ -67,20 +70,42 @@ void CheckMappedSize(const Image& image, const ConversionOptions& options) {
                               Size(image));
 }
 
+// One band of 8 rows of `width` pixels as its tiles, left to right, each
+// pixel's value and-ed with `mask`; `band` and `out` may not overlap.
+void BandToTiles(const std::uint8_t* band, std::uint32_t width, std::uint8_t mask,
+                 std::uint8_t* out) {
+    for (std::uint32_t y = 0; y < 8; ++y) {
+        const std::uint8_t* row = band + std::size_t{y} * width;
+        for (std::uint32_t tx = 0; tx < width / 8; ++tx, row += 8)
+            for (std::size_t x = 0; x < 8; ++x)
+                out[std::size_t{tx} * 64 + y * 8 + x] = static_cast<std::uint8_t>(row[x] & mask);
+    }
+}
+
 // The image's tiles, row-major, each pixel's value and-ed with `mask`.
 ImageTiles AppendTiles(std::span<const std::uint8_t> values, std::uint32_t width,
-                       std::uint32_t height, std::uint8_t mask, std::vector<TilePixels>& out) {
-    const ImageTiles tiles{out.size(), width / 8, height / 8};
-    out.resize(out.size() + tiles.Count());
-    TilePixels* first = out.data() + tiles.first;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = values.data() + std::size_t{y} * width;
-        TilePixels* tileRow = first + std::size_t{y / 8} * tiles.columns;
-        const std::size_t at = (y % 8) * 8;
-        for (std::uint32_t tx = 0; tx < tiles.columns; ++tx, row += 8)
-            for (std::size_t x = 0; x < 8; ++x)
-                tileRow[tx][at + x] = static_cast<std::uint8_t>(row[x] & mask);
+                       std::uint32_t height, std::uint8_t mask, std::vector<std::uint8_t>& out) {
+    const ImageTiles tiles{out.size() / 64, width / 8, height / 8};
+    out.resize(out.size() + 64 * tiles.Count());
+    std::uint8_t* first = out.data() + 64 * tiles.first;
+    for (std::uint32_t ty = 0; ty < tiles.rows; ++ty)
+        BandToTiles(values.data() + std::size_t{ty} * 8 * width, width, mask,
+                    first + std::size_t{ty} * 64 * tiles.columns);
+    return tiles;
+}
+
+// The same for the first image, whose values become the positions: each band
+// is rearranged into its tiles where it lies, so the picture is not copied.
+ImageTiles TakeTiles(std::vector<std::uint8_t>&& values, std::uint32_t width, std::uint32_t height,
+                     std::uint8_t mask, std::vector<std::uint8_t>& out) {
+    const ImageTiles tiles{0, width / 8, height / 8};
+    std::vector<std::uint8_t> band(std::size_t{8} * width);
+    for (std::uint32_t ty = 0; ty < tiles.rows; ++ty) {
+        std::uint8_t* at = values.data() + std::size_t{ty} * band.size();
+        std::copy(at, at + band.size(), band.begin());
+        BandToTiles(band.data(), width, mask, at);
     }
+    out = std::move(values);
     return tiles;
 }
 
@@ -144,15 +169,16 @@ TileSource StartSource(const std::vector<const Image*>& images) {
     TileSource source;
     std::size_t tiles = 0;
     for (const Image* image : images) tiles += std::size_t{image->width / 8} * (image->height / 8);
-    source.positions.reserve(tiles);
+    source.positions.reserve(64 * tiles);
     return source;
 }
 
 // Palette images keep their indices; at 4 bpp a tile's bank is the high
 // nibble and its pixels store the low one. Their indexing warns of nothing.
+// `owned`, when given, is the only image, whose indices become the positions.
 TileSource PalettedSource(const std::vector<const Image*>& images, const ConversionOptions& options,
-                          const PixelsDone& done) {
-    TileSource source = StartSource(images);
+                          const PixelsDone& done, Image* owned) {
+    TileSource source = owned ? TileSource{} : StartSource(images);
     const bool banked = options.bitsPerPixel == 4;
     std::uint8_t highestBank = 0;
     std::optional<std::uint8_t> lowestBank;
@@ -165,10 +191,12 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
             PaletteIndexing indexing =
                 IndexPalette(image, options.transparent, options.alphaThreshold);
             std::vector<std::uint8_t> swapped;
-            if (indexing.swappedWithZero)
+            if (indexing.swappedWithZero && owned)
+                SwapWithZeroInPlace(owned->indices, indexing.swappedWithZero);
+            else if (indexing.swappedWithZero)
                 swapped = SwapWithZero(image.indices, indexing.swappedWithZero);
             const std::span<const std::uint8_t> indices =
-                indexing.swappedWithZero ? std::span<const std::uint8_t>(swapped) : image.indices;
+                swapped.empty() ? std::span<const std::uint8_t>(image.indices) : swapped;
             if (k == 0)
                 source.palette = std::move(indexing.palette);
             else if (!SamePalette(indexing.palette, source.palette))
@@ -183,8 +211,11 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
                 if (const std::optional<std::uint8_t> lowest = LowestBank(indices))
                     lowestBank = std::min(lowestBank.value_or(*lowest), *lowest);
             }
-            source.images.push_back(AppendTiles(indices, image.width, image.height,
-                                                banked ? 0x0F : 0xFF, source.positions));
+            const std::uint8_t mask = banked ? 0x0F : 0xFF;
+            source.images.push_back(
+                owned ? TakeTiles(std::move(owned->indices), image.width, image.height, mask,
+                                  source.positions)
+                      : AppendTiles(indices, image.width, image.height, mask, source.positions));
             done(k);
         });
     }
@@ -206,10 +237,14 @@ TileSource DirectSource8(const std::vector<const Image*>& images, const Conversi
         ForImage(k, [&] {
             const Image& image = *images[k];
             CheckMappedSize(image, options);
-            const std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
             done(k);
+            // A lone image's indices become the positions where they lie.
             source.images.push_back(
-                AppendTiles(indices, image.width, image.height, 0xFF, source.positions));
+                images.size() == 1
+                    ? TakeTiles(std::move(indices), image.width, image.height, 0xFF,
+                                source.positions)
+                    : AppendTiles(indices, image.width, image.height, 0xFF, source.positions));
         });
     }
     source.palette = indexer.Palette();
@@ -235,16 +270,19 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
         ForImage(k, [&] {
             const Image& image = *images[k];
             CheckMappedSize(image, options);
-            const std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
             done(k);
             const ImageTiles tiles =
-                AppendTiles(indices, image.width, image.height, 0xFF, source.positions);
+                images.size() == 1
+                    ? TakeTiles(std::move(indices), image.width, image.height, 0xFF,
+                                source.positions)
+                    : AppendTiles(indices, image.width, image.height, 0xFF, source.positions);
             source.images.push_back(tiles);
             for (std::size_t t = 0; t < tiles.Count(); ++t) {
                 // Each colour once, in the order it first appears in the tile.
                 std::array<bool, 256> seen{};
                 std::vector<std::uint16_t> colours;
-                for (std::uint8_t id : source.positions[tiles.first + t]) {
+                for (std::uint8_t id : source.Tile(tiles.first + t)) {
                     if (id == 0 || seen[id]) continue;
                     seen[id] = true;
                     colours.push_back(id);
@@ -277,8 +315,8 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
         source.palette.resize(16 * (b + 1), Rgba{0, 0, 0, 255});
     }
     source.banks = std::move(packing.bankOfTile);
-    for (std::size_t t = 0; t < source.positions.size(); ++t) {
-        for (std::uint8_t& v : source.positions[t]) v = valueIn[source.banks[t]][v];
+    for (std::size_t t = 0; t < source.PositionCount(); ++t) {
+        for (std::uint8_t& v : source.Tile(t)) v = valueIn[source.banks[t]][v];
         source.banks[t] = static_cast<std::uint8_t>(source.banks[t] + firstBank);
     }
     source.defaultPaletteCount = source.palette.size();
@@ -287,9 +325,9 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
 }
 
 TileSource SourceOf(const std::vector<const Image*>& images, const ConversionOptions& options,
-                    std::vector<Warnings*>& warnings, const PixelsDone& done) {
+                    std::vector<Warnings*>& warnings, const PixelsDone& done, Image* owned) {
     CheckSamePaletteKind(images);
-    if (images[0]->hasPalette) return PalettedSource(images, options, done);
+    if (images[0]->hasPalette) return PalettedSource(images, options, done, owned);
     return options.bitsPerPixel == 4 ? DirectSource4(images, options, warnings, done)
                                      : DirectSource8(images, options, warnings, done);
 }
@@ -355,8 +393,9 @@ struct ReducedSet {
 
 ReducedSet ReduceTiles(
     const std::vector<const Image*>& images, const ConversionOptions& options,
-    std::vector<Warnings*>& warnings, const PixelsDone& done = [](std::size_t) {}) {
-    ReducedSet set{SourceOf(images, options, warnings, done), {}};
+    std::vector<Warnings*>& warnings, const PixelsDone& done = [](std::size_t) {},
+    Image* owned = nullptr) {
+    ReducedSet set{SourceOf(images, options, warnings, done, owned), {}};
     const bool affine = options.map == MapKind::Affine;
     const auto firstTile = static_cast<std::uint16_t>(options.tileOffset.value_or(0));
     set.map = BuildTileMap(set.source.positions, set.source.banks,
@@ -431,11 +470,15 @@ StoredData TileBlock(const std::string& name, const ReducedSet& set,
 ConvertedAsset ConvertMappedImage(Image image, const ConversionOptions& options,
                                   Warnings& warnings) {
     std::vector<Warnings*> warningLists{&warnings};
-    // The picture's pixels go once its tiles are gathered.
-    const ReducedSet set = ReduceTiles({&image}, options, warningLists, [&](std::size_t) {
-        image.indices = {};
-        image.pixels = {};
-    });
+    // The picture's indices become its tiles where they lie; its other
+    // pixels go once they are read.
+    const ReducedSet set = ReduceTiles(
+        {&image}, options, warningLists,
+        [&](std::size_t) {
+            image.indices = {};
+            image.pixels = {};
+        },
+        &image);
     const std::string& symbol = options.symbol;
 
     ConvertedAsset asset;
