@@ -2,7 +2,6 @@
 #include <iostream>
 
 #include "converter_run.h"
-#include "error_terminal.h"
 #include "platform/arguments.h"
 #include "platform/ending_signals.h"
 #include "platform/key_wait.h"
@@ -13,5 +12,5 @@ int main(int argc, char** argv) {
     os::PrepareForEndingSignals();
     return converters::RunConverter(
         converters::ProgramArguments(argc, argv), converters::PixelOrder::Tiles, "lumitile",
-        {std::cout, std::cerr, converters::StandardErrorIsTerminal()}, converters::WaitForKey);
+        {std::cout, std::cerr, os::IsConsole(os::Stream::Error)}, converters::WaitForKey);
 }

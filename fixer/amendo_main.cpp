@@ -21,7 +21,7 @@ constexpr int kStatusNotEnoughArguments = 2;
 
 int ReportFatalError(const amendo::FatalError& error) {
     std::cout << amendo::FormatFatalReport(error) << std::flush;
-    if (amendo::platform::StdinIsTerminal() && amendo::platform::StdoutIsTerminal()) {
+    if (os::IsConsole(os::Stream::Input) && os::IsConsole(os::Stream::Output)) {
         std::cout << "\n" << amendo::kReturnToSystemPrompt << std::flush;
         amendo::platform::WaitForFreshKeyPress();
         std::cout << "\n" << std::flush;
@@ -36,11 +36,10 @@ int main(int argc, char** argv) {
     os::EnsureStandardStreamsOpen();
     platform::PrepareProcessSignals();
     std::ios::sync_with_stdio(false);
-    if (platform::StdoutIsTerminal()) std::cout << std::unitbuf;
+    if (os::IsConsole(os::Stream::Output)) std::cout << std::unitbuf;
 
     try {
-        const std::string text =
-            TakeCommandText(platform::CommandTail(argc, argv));
+        const std::string text = TakeCommandText(platform::CommandTail(argc, argv));
         // Asked for by people and scripts: no screen clear, no file touched.
         switch (RequestIn(text)) {
             case Request::Help:
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
         const CommandWords words = SplitCommandText(text);
         const FileNames names = NamesFromWords(words);
         const ConsoleKind consoleKind =
-            platform::StdoutIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe;
+            os::IsConsole(os::Stream::Output) ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe;
 
         const NextStep next = ShowOpeningMessages(words.count, names, std::cout, consoleKind);
         if (next != NextStep::EndNotEnoughArguments) {

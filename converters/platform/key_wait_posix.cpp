@@ -63,7 +63,7 @@ bool IsKeyWaiting(int terminal, int timeoutMs) {
 
 void WaitForKey() {
     // Into a file or a pipe there is nothing on the screen to read.
-    if (!os::StandardOutputIsConsole()) return;
+    if (!os::IsConsole(os::Stream::Output)) return;
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return;
     termios saved;

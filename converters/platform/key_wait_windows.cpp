@@ -75,7 +75,7 @@ bool HasPendingKeyPress(std::span<const INPUT_RECORD> events) {
 // key, so the wait ends at once; so it does when the console's input cannot be
 // opened or read.
 void WaitForKey() {
-    if (!os::StandardOutputIsConsole()) return;
+    if (!os::IsConsole(os::Stream::Output)) return;
     const HANDLE conin =
         CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);

@@ -1,6 +1,5 @@
-// The console as amendo uses it: screen clear, key presses without echo, and
-// telling a terminal from a redirected stream. The terminal is put back the way
-// it was found on every way out, signals included.
+// The console as amendo uses it: screen clear, key presses without echo. The terminal is put back
+// the way it was found on every way out, signals included.
 #pragma once
 
 #include <optional>
@@ -8,9 +7,6 @@
 #include <string>
 
 namespace amendo::platform {
-
-bool StdinIsTerminal();
-bool StdoutIsTerminal();
 
 // Puts the terminal back and removes an incomplete new output file when a
 // signal ends the process (every signal whose default would end it), puts

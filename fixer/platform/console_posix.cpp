@@ -95,24 +95,17 @@ std::string ReadTerminalKey(unsigned char first) {
 
 }  // namespace
 
-bool StdinIsTerminal() {
-    return os::StandardInputIsConsole();
-}
-bool StdoutIsTerminal() {
-    return os::StandardOutputIsConsole();
-}
-
 void PrepareProcessSignals() {
     os::PrepareForEndingSignals();
     os::RestoreOnEndingSignal(RestoreTerminal, ReapplyRawTerminal);
 }
 
 void ClearScreen(std::ostream& console) {
-    if (StdoutIsTerminal()) console << "\x1b[H\x1b[2J" << std::flush;
+    if (os::IsConsole(os::Stream::Output)) console << "\x1b[H\x1b[2J" << std::flush;
 }
 
 RawKeyboard::RawKeyboard() {
-    if (!StdinIsTerminal() || g_terminalIsRaw) return;
+    if (!os::IsConsole(os::Stream::Input) || g_terminalIsRaw) return;
     termios current;
     if (tcgetattr(STDIN_FILENO, &current) != 0) return;
     g_savedTerminal = current;

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "console_keys_windows.h"
-#include "platform/console_windows.h"
 #include "platform/ending_signals.h"
+#include "platform/standard_streams_windows.h"
 
 namespace amendo::platform {
 
@@ -70,13 +70,6 @@ std::optional<std::string> KeyFromEvent(const INPUT_RECORD& event) {
     return std::string(1, key.uChar.AsciiChar);
 }
 
-bool StdinIsTerminal() {
-    return os::IsConsole(GetStdHandle(STD_INPUT_HANDLE));
-}
-bool StdoutIsTerminal() {
-    return os::IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
-}
-
 // Ctrl-C, Ctrl-Break, closing the window, logging off and shutting down all
 // end the process; the platform's handler removes an incomplete new output
 // file and gives the console its mode back first.
@@ -87,7 +80,7 @@ void PrepareProcessSignals() {
 
 void ClearScreen(std::ostream& console) {
     const HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!os::IsConsole(screen)) return;
+    if (!os::IsConsoleHandle(screen)) return;
     console.flush();
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen, &info)) return;
@@ -101,7 +94,7 @@ void ClearScreen(std::ostream& console) {
 
 RawKeyboard::RawKeyboard() {
     const HANDLE keyboard = GetStdHandle(STD_INPUT_HANDLE);
-    if (g_keyboardIsRaw || !os::IsConsole(keyboard)) return;
+    if (g_keyboardIsRaw || !os::IsConsoleHandle(keyboard)) return;
     DWORD mode = 0;
     if (!GetConsoleMode(keyboard, &mode)) return;
     g_keyboard = keyboard;
@@ -120,7 +113,7 @@ RawKeyboard::~RawKeyboard() {
 
 std::optional<std::string> NextKey() {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (os::IsConsole(input)) return NextConsoleKey(input);
+    if (os::IsConsoleHandle(input)) return NextConsoleKey(input);
     return NextInputByte(input);
 }
 
