@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "lumi/run/native_path.h"
 #include "platform/file_reading.h"
+#include "platform/native_path.h"
 #include "platform/output_replacement.h"
 #ifndef _WIN32
 #include "platform/links.h"
@@ -44,12 +44,13 @@ const char* NotReadable(os::FileKind kind) {
 // The whole content of a regular file; throws FileError.
 std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     std::error_code error;
-    const EntryType type = EntryAt(path, error);
+    const os::EntryType type = os::EntryAt(path, error);
     if (error) throw FileError(path, Reason("cannot read", error));
-    if (type == EntryType::Missing)
+    if (type == os::EntryType::Missing)
         throw FileError(path, Reason("cannot read",
                                      std::make_error_code(std::errc::no_such_file_or_directory)));
-    if (type == EntryType::Directory) throw FileError(path, NotReadable(os::FileKind::Directory));
+    if (type == os::EntryType::Directory)
+        throw FileError(path, NotReadable(os::FileKind::Directory));
     os::WholeFile file = os::ReadRegularFile(path);
     if (!file.opened) throw FileError(path, "cannot open: " + os::SystemMessage(file.error));
     if (file.error != 0) throw FileError(path, "cannot read: " + os::SystemMessage(file.error));
@@ -122,11 +123,11 @@ std::vector<std::uint8_t> DiskInputFiles::Read(const std::string& path) {
 
 std::optional<std::vector<std::uint8_t>> DiskInputFiles::ReadIfPresent(const std::string& path) {
     std::error_code error;
-    const EntryType type = EntryAt(path, error);
+    const os::EntryType type = os::EntryAt(path, error);
     if (error) throw FileError(path, Reason("cannot read", error));
-    if (type == EntryType::Missing) {
+    if (type == os::EntryType::Missing) {
         // A link to nothing is a file the user meant to be there.
-        const fs::file_status link = fs::symlink_status(NativePath(path), error);
+        const fs::file_status link = fs::symlink_status(os::NativePath(path), error);
         if (!error && fs::is_symlink(link))
             throw FileError(path, "cannot read: it is a link to a file that does not exist");
         return std::nullopt;
@@ -138,8 +139,8 @@ bool DiskOutputStore::HoldsExactly(const std::string& path, std::span<const std:
     // Only a file on disk has content to compare: reading a terminal would
     // wait for input, and a descriptor's file (/dev/stdout >> all.d) takes
     // the bytes in addition to what it holds.
-    if (!IsComparableFile(path)) return false;
-    std::ifstream in(NativePath(path), std::ios::binary);
+    if (!os::IsComparableFile(path)) return false;
+    std::ifstream in(os::NativePath(path), std::ios::binary);
     if (!in) return false;
     char buffer[1 << 16];
     std::size_t at = 0;
@@ -196,10 +197,10 @@ void DiskOutputStore::CreateDirectories(const std::string& directory) {
     for (;;) {
         while (at.size() > 1 && std::strchr(kSeparators, at.back()) != nullptr) at.pop_back();
         std::error_code error;
-        const EntryType type = EntryAt(at, error);
+        const os::EntryType type = os::EntryAt(at, error);
         if (error) throw FileError(directory, Reason("cannot create the directory", error));
-        if (type == EntryType::Directory) break;
-        if (type == EntryType::Other)
+        if (type == os::EntryType::Directory) break;
+        if (type == os::EntryType::Other)
             throw FileError(directory, Reason("cannot create the directory",
                                               std::make_error_code(std::errc::not_a_directory)));
         missing.push_back(at);
@@ -209,9 +210,9 @@ void DiskOutputStore::CreateDirectories(const std::string& directory) {
     }
     for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
         std::error_code error;
-        fs::create_directory(NativePath(*part), error);
+        fs::create_directory(os::NativePath(*part), error);
         std::error_code ignored;
-        if (error && EntryAt(*part, ignored) != EntryType::Directory)
+        if (error && os::EntryAt(*part, ignored) != os::EntryType::Directory)
             throw FileError(directory, Reason("cannot create the directory", error));
     }
 }
@@ -227,8 +228,8 @@ fs::path PlaceOf(const std::string& name) {
     followed = os::FinalTarget(name).value_or(name);
 #endif
     std::error_code error;
-    fs::path place = fs::weakly_canonical(NativePath(followed), error);
-    if (error) place = fs::absolute(NativePath(followed), error).lexically_normal();
+    fs::path place = fs::weakly_canonical(os::NativePath(followed), error);
+    if (error) place = fs::absolute(os::NativePath(followed), error).lexically_normal();
 #ifdef _WIN32
     // Windows names ignore case: Ship.c is the file ship.c will be.
     std::wstring folded = place.native();

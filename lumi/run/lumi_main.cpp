@@ -13,11 +13,11 @@
 #include "lumi/readers/image_readers.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
-#include "lumi/run/native_path.h"
 #include "lumi/run/program_arguments.h"
 #include "lumi/writers/dependency_file.h"
 #include "lumi/writers/output_files.h"
 #include "platform/ending_signals.h"
+#include "platform/native_path.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     // become an output's descriptor, and a signal could leave a new file.
     os::EnsureStandardStreamsOpen();
     os::PrepareForEndingSignals();
-    lumi::run::TakeNamesInUtf8();
+    os::TakeNamesInUtf8();
     const std::vector<std::string> args = lumi::run::ProgramArguments(argc, argv);
     const lumi::run::ConversionSteps steps = BuiltInSteps();
     lumi::run::DiskInputFiles inputs;

@@ -1,19 +1,19 @@
-// Names as the system's file calls take them. The run keeps every name as it
-// arrived, in UTF-8 on Windows too (lumi takes its command line there in
-// UTF-16 and converts it), so that its messages, symbols and dependency files
-// are the same bytes on every platform; the system's form is made here and in
-// the platform library, at the last step before a file call.
+// Names as the system's file calls take them, for a program that keeps every
+// name in UTF-8 on Windows too (taking its command line there in UTF-16 and
+// converting it), so that what it writes of a name is the same bytes on every
+// platform; the system's form is made here, at the last step before a file
+// call.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-namespace lumi::run {
+namespace os {
 
 // Makes UTF-8 the encoding of every name the process hands to the platform
 // library (its output replacement and ending-signal registry), as it is of
-// the names here. Called once at the start, before any file is named; on
+// the names given here. Called once at the start, before any file is named; on
 // POSIX names are bytes and there is nothing to do.
 void TakeNamesInUtf8();
 
@@ -33,4 +33,4 @@ EntryType EntryAt(const std::string& name, std::error_code& error);
 // path (/dev/stdout), whose file is not the output's own.
 bool IsComparableFile(const std::string& name);
 
-}  // namespace lumi::run
+}  // namespace os

@@ -1,10 +1,10 @@
-#include "lumi/run/native_path.h"
+#include "platform/native_path.h"
 
 #include <sys/stat.h>
 
 #include "platform/links.h"
 
-namespace lumi::run {
+namespace os {
 
 namespace fs = std::filesystem;
 
@@ -24,9 +24,9 @@ EntryType EntryAt(const std::string& name, std::error_code& error) {
 }
 
 bool IsComparableFile(const std::string& name) {
-    if (os::DescriptorNamedBy(name)) return false;
+    if (DescriptorNamedBy(name)) return false;
     struct stat st {};
     return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace lumi::run
+}  // namespace os
