@@ -1,7 +1,7 @@
 // The platform library's decisions, checked on every platform: the new
 // file's name, which creation failures fall back to writing in place, the
 // registry of files to remove on an ending signal, leaving an unchanged
-// output untouched, and which inputs are read.
+// output untouched, which inputs are read and which stream is the console.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +16,15 @@
 #include "platform/ending_signals.h"
 #include "platform/file_reading.h"
 #include "platform/output_replacement.h"
+#include "platform/standard_streams.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -307,6 +311,40 @@ TEST(UnchangedOutput, APipeAtTheNameIsNotComparedButReplaced) {
     EXPECT_FALSE(out.keptUnchanged());
     EXPECT_TRUE(fs::is_regular_file(dir / "out.h"));
     EXPECT_EQ(Get(dir / "out.h"), "same");
+}
+#endif
+
+#ifndef _WIN32
+// Each stream is asked about itself: with a terminal on one standard stream
+// only and /dev/null on the others, just that one is the console.
+TEST(ConsoleProbe, TellsEachStandardStreamApart) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const int nowhere = open("/dev/null", O_RDWR);
+    ASSERT_GE(screen, 0);
+    ASSERT_GE(nowhere, 0);
+    const int kept[3] = {dup(0), dup(1), dup(2)};
+    constexpr os::Stream kStreams[3] = {os::Stream::Input, os::Stream::Output, os::Stream::Error};
+    bool found[3][3] = {};
+    for (int console = 0; console < 3; ++console) {
+        for (int fd = 0; fd < 3; ++fd) dup2(fd == console ? screen : nowhere, fd);
+        for (int asked = 0; asked < 3; ++asked)
+            found[console][asked] = os::IsConsole(kStreams[asked]);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        dup2(kept[fd], fd);
+        close(kept[fd]);
+    }
+    close(screen);
+    close(nowhere);
+    close(terminal);
+    for (int console = 0; console < 3; ++console)
+        for (int asked = 0; asked < 3; ++asked)
+            EXPECT_EQ(found[console][asked], asked == console)
+                << "terminal on descriptor " << console << ", asked about " << asked;
 }
 #endif
 
