@@ -3,14 +3,15 @@
 // identifiers restored.
 #include <iostream>
 #include <new>
+#include <span>
 
 #include "command_text.h"
 #include "dialogue.h"
 #include "error_locations.h"
 #include "fatal_error.h"
 #include "header_rewrite.h"
-#include "platform/command_tail.h"
 #include "platform/console.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
     if (os::IsConsole(os::Stream::Output)) std::cout << std::unitbuf;
 
     try {
-        const std::string text = TakeCommandText(platform::CommandTail(argc, argv));
+        const std::string text = TakeCommandText(
+            CommandTail(os::TypedCommandLine(),
+                        std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0)));
         // Asked for by people and scripts: no screen clear, no file touched.
         switch (RequestIn(text)) {
             case Request::Help:

@@ -13,11 +13,11 @@
 #include "lumi/readers/image_readers.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
-#include "lumi/run/program_arguments.h"
 #include "lumi/writers/dependency_file.h"
 #include "lumi/writers/output_files.h"
 #include "platform/ending_signals.h"
 #include "platform/native_path.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     os::EnsureStandardStreamsOpen();
     os::PrepareForEndingSignals();
     os::TakeNamesInUtf8();
-    const std::vector<std::string> args = lumi::run::ProgramArguments(argc, argv);
+    const std::vector<std::string> args =
+        os::ProgramArguments(argc, argv, os::CommandLineText::Utf8);
     const lumi::run::ConversionSteps steps = BuiltInSteps();
     lumi::run::DiskInputFiles inputs;
     lumi::run::DiskOutputStore outputs;
