@@ -6,9 +6,10 @@
 
 #include "byte_sink.h"
 #include "diagnostic.h"
+#include "header_file.h"
 #include "header_writer.h"
 #include "output_names.h"
-#include "platform/files.h"
+#include "platform/input_stream.h"
 #include "tile_order.h"
 
 namespace converters {
@@ -17,7 +18,7 @@ namespace {
 
 class ImageFileInput : public PcxInput {
   public:
-    explicit ImageFileInput(ImageFile& file) : file_(file) {}
+    explicit ImageFileInput(os::InputStream& file) : file_(file) {}
     std::size_t Read(std::uint8_t* into, std::size_t size) override {
         return file_.Read(into, size);
     }
@@ -27,7 +28,7 @@ class ImageFileInput : public PcxInput {
     bool Failed() const override { return file_.Failed(); }
 
   private:
-    ImageFile& file_;
+    os::InputStream& file_;
 };
 
 class HeaderFileSink : public ByteSink {
@@ -148,7 +149,7 @@ int Convert(const std::vector<std::string>& args, PixelOrder order, const std::s
 bool ReadPcxImage(const std::string& path, ImageRecord& image, PaletteTable& palette,
                   ConsoleStreams console, const std::string& programName) {
     const std::string shownPath = Shown(path, console);
-    ImageFile file;
+    os::InputStream file;
     if (!file.Open(path)) {
         console.out << "string" << std::flush << "string" << std::flush;
         ReportCause(console.diagnostics, programName, shownPath, file.ErrorText());

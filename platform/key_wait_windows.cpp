@@ -11,7 +11,7 @@
 #include "platform/key_events_windows.h"
 #include "platform/standard_streams.h"
 
-namespace converters {
+namespace os {
 
 namespace {
 
@@ -75,7 +75,7 @@ bool HasPendingKeyPress(std::span<const INPUT_RECORD> events) {
 // key, so the wait ends at once; so it does when the console's input cannot be
 // opened or read.
 void WaitForKey() {
-    if (!os::IsConsole(os::Stream::Output)) return;
+    if (!IsConsole(Stream::Output)) return;
     const HANDLE conin =
         CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -98,4 +98,4 @@ void WaitForKey() {
     CloseHandle(conin);
 }
 
-}  // namespace converters
+}  // namespace os

@@ -1,7 +1,8 @@
-// The closing key wait of the converters, on the controlling terminal.
+// A closing key wait on the controlling terminal, for a program whose last
+// messages should stay readable until someone has seen them.
 #pragma once
 
-namespace converters {
+namespace os {
 
 // Waits until a key press is pending on the controlling terminal and leaves it
 // unread, so the shell gets it after the program has ended. The wait keeps the
@@ -13,4 +14,4 @@ namespace converters {
 // the wait.
 void WaitForKey();
 
-}  // namespace converters
+}  // namespace os

@@ -11,7 +11,7 @@
 #include "platform/ending_signals.h"
 #include "platform/standard_streams.h"
 
-namespace converters {
+namespace os {
 
 namespace {
 
@@ -34,13 +34,13 @@ void ReapplyWaitingTerminal() {
 class TerminalGuard {
   public:
     explicit TerminalGuard(int terminal) {
-        os::PrepareForEndingSignals();
+        PrepareForEndingSignals();
         gTerminal = terminal;
-        os::RestoreOnEndingSignal(RestoreSavedTerminal, ReapplyWaitingTerminal);
+        RestoreOnEndingSignal(RestoreSavedTerminal, ReapplyWaitingTerminal);
     }
     ~TerminalGuard() {
         RestoreSavedTerminal();
-        os::RestoreOnEndingSignal(nullptr);
+        RestoreOnEndingSignal(nullptr);
         gTerminal = -1;
     }
     TerminalGuard(const TerminalGuard&) = delete;
@@ -63,7 +63,7 @@ bool IsKeyWaiting(int terminal, int timeoutMs) {
 
 void WaitForKey() {
     // Into a file or a pipe there is nothing on the screen to read.
-    if (!os::IsConsole(os::Stream::Output)) return;
+    if (!IsConsole(Stream::Output)) return;
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return;
     termios saved;
@@ -86,4 +86,4 @@ void WaitForKey() {
     close(terminal);
 }
 
-}  // namespace converters
+}  // namespace os

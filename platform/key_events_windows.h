@@ -9,9 +9,9 @@
 
 #include <span>
 
-namespace converters {
+namespace os {
 
 bool CountsAsKeyPress(const INPUT_RECORD& event);
 bool HasPendingKeyPress(std::span<const INPUT_RECORD> events);
 
-}  // namespace converters
+}  // namespace os

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/input_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace converters {
+namespace os {
 
 namespace {
 
@@ -32,11 +32,11 @@ int Fd(std::intptr_t handle) {
 
 }  // namespace
 
-ImageFile::~ImageFile() {
+InputStream::~InputStream() {
     Close();
 }
 
-bool ImageFile::Open(const std::string& path) {
+bool InputStream::Open(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error_ = errno;
@@ -53,19 +53,19 @@ bool ImageFile::Open(const std::string& path) {
     return true;
 }
 
-bool ImageFile::Close() {
+bool InputStream::Close() {
     if (handle_ < 0) return true;
     int r = close(Fd(handle_));
     handle_ = -1;
     return r == 0;
 }
 
-std::size_t ImageFile::Read(std::uint8_t* into, std::size_t size) {
+std::size_t InputStream::Read(std::uint8_t* into, std::size_t size) {
     if (error_ != 0) return 0;
     return ReadFully(Fd(handle_), into, size, error_);
 }
 
-bool ImageFile::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size_t size) {
+bool InputStream::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size_t size) {
     if (error_ != 0) return false;
     struct stat st;
     // Only a regular file has an end to count back from.
@@ -76,4 +76,4 @@ bool ImageFile::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size
     return ReadFully(Fd(handle_), into, size, error_) == size;
 }
 
-}  // namespace converters
+}  // namespace os

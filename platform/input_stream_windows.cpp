@@ -1,24 +1,18 @@
 // Windows file access through the Win32 API: binary, with 64-bit sizes and
 // offsets, and the cause of a failure taken from GetLastError().
-#include "platform/files.h"
+#include "platform/input_stream.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/native_handle_windows.h"
 #include "platform/windows_names.h"
 
-namespace converters {
+namespace os {
 
 namespace {
-
-HANDLE AsHandle(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
-std::intptr_t AsStored(HANDLE h) {
-    return reinterpret_cast<std::intptr_t>(h);
-}
 
 // One ReadFile or WriteFile call moves at most this much.
 constexpr std::size_t kMaxTransfer = 1u << 30;
@@ -43,17 +37,17 @@ std::size_t ReadFully(HANDLE h, std::uint8_t* into, std::size_t size, int& error
 
 HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                 DWORD flags) {
-    return CreateFileW(os::Win32Name(path).c_str(), access, share, nullptr, disposition, flags,
+    return CreateFileW(Win32Name(path).c_str(), access, share, nullptr, disposition, flags,
                        nullptr);
 }
 
 }  // namespace
 
-ImageFile::~ImageFile() {
+InputStream::~InputStream() {
     Close();
 }
 
-bool ImageFile::Open(const std::string& path) {
+bool InputStream::Open(const std::string& path) {
     // A directory cannot be opened without backup semantics: access denied.
     const HANDLE h = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN);
@@ -65,19 +59,19 @@ bool ImageFile::Open(const std::string& path) {
     return true;
 }
 
-bool ImageFile::Close() {
+bool InputStream::Close() {
     if (AsHandle(handle_) == INVALID_HANDLE_VALUE) return true;
     const bool closed = CloseHandle(AsHandle(handle_)) != 0;
     handle_ = AsStored(INVALID_HANDLE_VALUE);
     return closed;
 }
 
-std::size_t ImageFile::Read(std::uint8_t* into, std::size_t size) {
+std::size_t InputStream::Read(std::uint8_t* into, std::size_t size) {
     if (error_ != 0) return 0;
     return ReadFully(AsHandle(handle_), into, size, error_);
 }
 
-bool ImageFile::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size_t size) {
+bool InputStream::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size_t size) {
     if (error_ != 0) return false;
     const HANDLE h = AsHandle(handle_);
     LARGE_INTEGER fileSize;
@@ -91,4 +85,4 @@ bool ImageFile::ReadFromEnd(std::uint64_t fromEnd, std::uint8_t* into, std::size
     return ReadFully(h, into, size, error_) == size;
 }
 
-}  // namespace converters
+}  // namespace os
