@@ -10,7 +10,7 @@
 #include "error_locations.h"
 #include "fatal_error.h"
 #include "header_rewrite.h"
-#include "platform/console.h"
+#include "platform/console_keys.h"
 #include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 
@@ -24,7 +24,7 @@ int ReportFatalError(const amendo::FatalError& error) {
     std::cout << amendo::FormatFatalReport(error) << std::flush;
     if (os::IsConsole(os::Stream::Input) && os::IsConsole(os::Stream::Output)) {
         std::cout << "\n" << amendo::kReturnToSystemPrompt << std::flush;
-        amendo::platform::WaitForFreshKeyPress();
+        os::WaitForFreshKeyPress();
         std::cout << "\n" << std::flush;
     }
     return kStatusFailed;
@@ -35,7 +35,7 @@ int ReportFatalError(const amendo::FatalError& error) {
 int main(int argc, char** argv) {
     using namespace amendo;
     os::EnsureStandardStreamsOpen();
-    platform::PrepareProcessSignals();
+    os::PrepareKeyboardForEndingSignals();
     std::ios::sync_with_stdio(false);
     if (os::IsConsole(os::Stream::Output)) std::cout << std::unitbuf;
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
             case Request::Rewrite:
                 break;
         }
-        platform::ClearScreen(std::cout);
+        os::ClearScreen(std::cout);
         const CommandWords words = SplitCommandText(text);
         const FileNames names = NamesFromWords(words);
         const ConsoleKind consoleKind =
@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
             case NextStep::EndNotEnoughArguments:
                 return kStatusNotEnoughArguments;
             case NextStep::AskFirst: {
-                platform::RawKeyboard keyboard;
-                switch (AskOverwrite(ShownName(names.output, consoleKind), platform::NextKey,
-                                     std::cout)) {
+                os::RawKeyboard keyboard;
+                switch (
+                    AskOverwrite(ShownName(names.output, consoleKind), os::NextKey, std::cout)) {
                     case Answer::GoOn:
                         break;
                     case Answer::Decline:

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "platform/held_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <climits>
 
-namespace amendo::platform {
+namespace os {
 
 namespace {
 
@@ -169,7 +169,7 @@ Outcome FreshFile::Close() {
     return {};
 }
 
-Outcome DeleteFile(const std::string& name) {
+Outcome DeleteByName(const std::string& name) {
     if (unlink(name.c_str()) != 0) return Failed(errno);
     return {};
 }
@@ -178,7 +178,7 @@ Outcome DeleteOwnFile(const std::string& name, const ReadableFile& ours) {
     if (!ours.StillLinked()) return {};
     struct stat st;
     if (lstat(name.c_str(), &st) == 0 && !(IdentityOf(st) == ours.identity())) return {};
-    return DeleteFile(name);
+    return DeleteByName(name);
 }
 
-}  // namespace amendo::platform
+}  // namespace os

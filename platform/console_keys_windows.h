@@ -1,4 +1,4 @@
-// The key that one console input event gives amendo: one per key-down event,
+// The key that one console input event gives NextKey: one per key-down event,
 // however long the key is held; an empty text for a key without a character
 // (a function or cursor key), which is a key but never an answer; nothing for
 // a modifier pressed alone (Shift, Ctrl, Alt, the lock keys) or for key-up,
@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-namespace amendo::platform {
+namespace os {
 
 std::optional<std::string> KeyFromEvent(const INPUT_RECORD& event);
 
-}  // namespace amendo::platform
+}  // namespace os

@@ -1,13 +1,13 @@
+#include "platform/held_files.h"
+
 #include <windows.h>
-// windows.h names DeleteFile as a macro for DeleteFileA; amendo has its own.
-#undef DeleteFile
 
 #include <chrono>
 #include <thread>
 
-#include "files.h"
+#include "platform/fresh_file_decisions.h"
+#include "platform/native_handle_windows.h"
 #include "platform/windows_names.h"
-#include "temporary_entry.h"
 
 // The classes keep their open file as a NativeHandle, which holds a HANDLE as
 // it is; INVALID_HANDLE_VALUE is -1, the value the classes use for "no file".
@@ -15,14 +15,12 @@
 // translated as text. Every name goes to the wide calls, in the long form
 // (\\?\C:\...) where its full path needs it.
 
-namespace amendo::platform {
+namespace os {
 
 namespace {
 
-using os::Win32Name;
-
-// Another amendo in the same directory may hold the temporary file's old
-// name until its own run ends; waiting that long is better than failing.
+// Another run of the same program in the same directory may hold the fresh
+// file's old name until it ends; waiting that long is better than failing.
 constexpr std::chrono::seconds kPendingNameWait{20};
 
 // Windows 10's immediate deletion; the SDK headers offer it only to builds
@@ -44,14 +42,6 @@ Outcome Failed(DWORD code) {
 
 Outcome LastError() {
     return Failed(GetLastError());
-}
-
-HANDLE AsHandle(NativeHandle held) {
-    return reinterpret_cast<HANDLE>(held);
-}
-
-NativeHandle Held(HANDLE handle) {
-    return reinterpret_cast<NativeHandle>(handle);
 }
 
 // Devices such as CON and NUL, and pipes, have no volume and file index; an
@@ -173,7 +163,7 @@ Outcome ReadableFile::Open(const std::string& name) {
         CreateFileW(Win32Name(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError();
-    handle_ = Held(file);
+    handle_ = AsStored(file);
     identity_ = IdentityOf(file);
     return {};
 }
@@ -183,7 +173,7 @@ Outcome ReadableFile::Reopen(const FreshFile& written) {
     if (!DuplicateHandle(GetCurrentProcess(), AsHandle(written.handle_), GetCurrentProcess(), &copy,
                          0, FALSE, DUPLICATE_SAME_ACCESS))
         return LastError();
-    handle_ = Held(copy);
+    handle_ = AsStored(copy);
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(copy, start, nullptr, FILE_BEGIN)) return LastError();
     identity_ = written.identity_;
@@ -235,7 +225,7 @@ Outcome FreshFile::Create(const std::string& name, FileIdentity openAlready) {
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            handle_ = Held(file);
+            handle_ = AsStored(file);
             onDevice_ = GetFileType(file) != FILE_TYPE_DISK;
             identity_ = IdentityOf(file);
             return {};
@@ -272,7 +262,7 @@ Outcome FreshFile::Close() {
     return {};
 }
 
-Outcome DeleteFile(const std::string& name) {
+Outcome DeleteByName(const std::string& name) {
     // The entry itself goes: a link is removed, never what it points to.
     HANDLE entry = OpenEntryForDeletion(name);
     if (entry == INVALID_HANDLE_VALUE) return LastError();
@@ -300,4 +290,4 @@ Outcome DeleteOwnFile(const std::string& name, const ReadableFile& ours) {
     return {};
 }
 
-}  // namespace amendo::platform
+}  // namespace os

@@ -1,6 +1,6 @@
-#include "temporary_entry.h"
+#include "platform/fresh_file_decisions.h"
 
-namespace amendo::platform {
+namespace os {
 
 EntryAction ActionForExistingEntry(const FoundEntry& entry) {
     // Looked at without following, a link is only ever the same file as the
@@ -24,4 +24,4 @@ bool RetryCreation(CreationRefusal refusal, bool nameStillListed) {
     return false;
 }
 
-}  // namespace amendo::platform
+}  // namespace os

@@ -1,18 +1,19 @@
-// The console as amendo uses it: screen clear, key presses without echo. The terminal is put back
-// the way it was found on every way out, signals included.
+// The console of a program that asks questions: screen clear and key presses
+// one at a time without echo. The terminal is put back the way it was found
+// on every way out, signals included.
 #pragma once
 
 #include <optional>
 #include <ostream>
 #include <string>
 
-namespace amendo::platform {
+namespace os {
 
 // Puts the terminal back and removes an incomplete new output file when a
 // signal ends the process (every signal whose default would end it), puts
 // the terminal back when one stops it, and makes an over-large file a write
 // failure instead of a silent death (platform/ending_signals.h).
-void PrepareProcessSignals();
+void PrepareKeyboardForEndingSignals();
 
 // Clears the screen when standard output is a terminal; writes nothing otherwise.
 void ClearScreen(std::ostream& console);
@@ -37,4 +38,4 @@ std::optional<std::string> NextKey();
 // already typed is dropped and one new key press is awaited, unseen.
 void WaitForFreshKeyPress();
 
-}  // namespace amendo::platform
+}  // namespace os

@@ -1,10 +1,10 @@
-// What amendo does with whatever already has the temporary file's name before
-// it makes that file afresh, and when a refused creation is worth trying
+// What FreshFile::Create does with whatever already has the name before it
+// makes the file afresh, and when a refused creation is worth trying
 // again. Plain decisions, kept apart from the system calls so they can be
 // checked without making links or racing other runs.
 #pragma once
 
-namespace amendo::platform {
+namespace os {
 
 // The entry found under the name, looked at without following it.
 struct FoundEntry {
@@ -14,9 +14,9 @@ struct FoundEntry {
 };
 
 enum class EntryAction {
-    FailAlreadyOpen,  // "File already open": the file stays as it is
+    FailAlreadyOpen,  // refused as the file already open: it stays as it is
     RemoveEntry,      // the name goes; a link's target is never touched
-    FailAccess,       // a real directory is never removed: "Path/File access error"
+    FailAccess,       // a real directory is never removed: refused as access denied
 };
 
 EntryAction ActionForExistingEntry(const FoundEntry& entry);
@@ -33,4 +33,4 @@ enum class CreationRefusal {
 // entry lists nothing under that name.
 bool RetryCreation(CreationRefusal refusal, bool nameStillListed);
 
-}  // namespace amendo::platform
+}  // namespace os

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "platform/console_keys.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include "platform/ending_signals.h"
 #include "platform/standard_streams.h"
 
-namespace amendo::platform {
+namespace os {
 
 namespace {
 
@@ -95,17 +95,17 @@ std::string ReadTerminalKey(unsigned char first) {
 
 }  // namespace
 
-void PrepareProcessSignals() {
-    os::PrepareForEndingSignals();
-    os::RestoreOnEndingSignal(RestoreTerminal, ReapplyRawTerminal);
+void PrepareKeyboardForEndingSignals() {
+    PrepareForEndingSignals();
+    RestoreOnEndingSignal(RestoreTerminal, ReapplyRawTerminal);
 }
 
 void ClearScreen(std::ostream& console) {
-    if (os::IsConsole(os::Stream::Output)) console << "\x1b[H\x1b[2J" << std::flush;
+    if (IsConsole(Stream::Output)) console << "\x1b[H\x1b[2J" << std::flush;
 }
 
 RawKeyboard::RawKeyboard() {
-    if (!os::IsConsole(os::Stream::Input) || g_terminalIsRaw) return;
+    if (!IsConsole(Stream::Input) || g_terminalIsRaw) return;
     termios current;
     if (tcgetattr(STDIN_FILENO, &current) != 0) return;
     g_savedTerminal = current;
@@ -135,4 +135,4 @@ void WaitForFreshKeyPress() {
     NextKey();
 }
 
-}  // namespace amendo::platform
+}  // namespace os

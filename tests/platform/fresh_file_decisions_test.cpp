@@ -1,11 +1,11 @@
 // What happens to whatever already has the temporary file's name. Links are
 // judged here as plain data: making one and deleting it for real is not safe
 // everywhere (under wine, deleting a link deletes its target).
-#include "platform/temporary_entry.h"
+#include "platform/fresh_file_decisions.h"
 
 #include <gtest/gtest.h>
 
-namespace amendo::platform {
+namespace os {
 namespace {
 
 struct EntryCase {
@@ -50,4 +50,4 @@ TEST(RetryCreationTest, OnlyANameThatIsStillThereIsWaitedFor) {
 }
 
 }  // namespace
-}  // namespace amendo::platform
+}  // namespace os

@@ -1,7 +1,8 @@
-// amendo's own file access below the replacement of its output: the input
-// and the temporary file, opened, read, written, deleted and looked at by
-// identity. Each call returns what the system said; amendo's messages and
-// report addresses are chosen in ../files.cpp.
+// Files a program holds open and knows by identity, beside the replacement of
+// its output: an input, and a fresh file made under a name and read back
+// (a temporary file), opened, read, written, deleted and told apart by
+// identity. Each call returns what the system said; the program words its
+// own messages.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,7 @@
 
 #include "platform/output_replacement.h"
 
-namespace amendo::platform {
-
-using os::FileIdentity;
+namespace os {
 
 // A failed call: the system's error code (errno on POSIX, GetLastError() on
 // Windows), or the name reaching the very file this run holds open.
@@ -90,11 +89,11 @@ class FreshFile {
     FileIdentity identity_;
 };
 
-Outcome DeleteFile(const std::string& name);
+Outcome DeleteByName(const std::string& name);
 
 // Deletes the file this run made under `name`, which `ours` still holds open.
 // When that file is gone already, there is nothing left to delete; when the
 // name now belongs to another file (another run's), that file stays.
 Outcome DeleteOwnFile(const std::string& name, const ReadableFile& ours);
 
-}  // namespace amendo::platform
+}  // namespace os

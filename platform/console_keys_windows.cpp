@@ -1,12 +1,12 @@
-#include "console.h"
+#include "platform/console_keys.h"
 
 #include <windows.h>
 
-#include "console_keys_windows.h"
+#include "platform/console_keys_windows.h"
 #include "platform/ending_signals.h"
 #include "platform/standard_streams_windows.h"
 
-namespace amendo::platform {
+namespace os {
 
 namespace {
 
@@ -73,14 +73,14 @@ std::optional<std::string> KeyFromEvent(const INPUT_RECORD& event) {
 // Ctrl-C, Ctrl-Break, closing the window, logging off and shutting down all
 // end the process; the platform's handler removes an incomplete new output
 // file and gives the console its mode back first.
-void PrepareProcessSignals() {
-    os::PrepareForEndingSignals();
-    os::RestoreOnEndingSignal(RestoreKeyboard);
+void PrepareKeyboardForEndingSignals() {
+    PrepareForEndingSignals();
+    RestoreOnEndingSignal(RestoreKeyboard);
 }
 
 void ClearScreen(std::ostream& console) {
     const HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!os::IsConsoleHandle(screen)) return;
+    if (!IsConsoleHandle(screen)) return;
     console.flush();
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen, &info)) return;
@@ -94,7 +94,7 @@ void ClearScreen(std::ostream& console) {
 
 RawKeyboard::RawKeyboard() {
     const HANDLE keyboard = GetStdHandle(STD_INPUT_HANDLE);
-    if (g_keyboardIsRaw || !os::IsConsoleHandle(keyboard)) return;
+    if (g_keyboardIsRaw || !IsConsoleHandle(keyboard)) return;
     DWORD mode = 0;
     if (!GetConsoleMode(keyboard, &mode)) return;
     g_keyboard = keyboard;
@@ -113,7 +113,7 @@ RawKeyboard::~RawKeyboard() {
 
 std::optional<std::string> NextKey() {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (os::IsConsoleHandle(input)) return NextConsoleKey(input);
+    if (IsConsoleHandle(input)) return NextConsoleKey(input);
     return NextInputByte(input);
 }
 
@@ -140,4 +140,4 @@ void WaitForFreshKeyPress() {
     NextKey();
 }
 
-}  // namespace amendo::platform
+}  // namespace os
