@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
     return converters::RunConverter(os::ProgramArguments(argc, argv, os::CommandLineText::CodePage),
                                     converters::PixelOrder::Tiles, "lumitile",
                                     {std::cout, std::cerr, os::IsConsole(os::Stream::Error)},
-                                    os::WaitForKey);
+                                    [] { os::WaitForKey(os::KeyWait::LeaveKeyForShell); });
 }

@@ -11,6 +11,7 @@
 #include "fatal_error.h"
 #include "header_rewrite.h"
 #include "platform/console_keys.h"
+#include "platform/key_wait.h"
 #include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 
@@ -24,7 +25,7 @@ int ReportFatalError(const amendo::FatalError& error) {
     std::cout << amendo::FormatFatalReport(error) << std::flush;
     if (os::IsConsole(os::Stream::Input) && os::IsConsole(os::Stream::Output)) {
         std::cout << "\n" << amendo::kReturnToSystemPrompt << std::flush;
-        os::WaitForFreshKeyPress();
+        os::WaitForKey(os::KeyWait::TakeFreshKey);
         std::cout << "\n" << std::flush;
     }
     return kStatusFailed;

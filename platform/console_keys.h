@@ -34,8 +34,4 @@ class RawKeyboard {
 // Empty when standard input has ended.
 std::optional<std::string> NextKey();
 
-// The closing wait of the fatal error report: a short pause, then every key
-// already typed is dropped and one new key press is awaited, unseen.
-void WaitForFreshKeyPress();
-
 }  // namespace os

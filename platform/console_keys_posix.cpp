@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "platform/ending_signals.h"
 #include "platform/standard_streams.h"
@@ -125,14 +123,6 @@ std::optional<std::string> NextKey() {
     if (!first) return std::nullopt;
     if (!g_terminalIsRaw) return std::string(1, static_cast<char>(*first));
     return ReadTerminalKey(*first);
-}
-
-void WaitForFreshKeyPress() {
-    // Raw first, so keys hit during the pause are not echoed either.
-    RawKeyboard keyboard;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    NextKey();
 }
 
 }  // namespace os

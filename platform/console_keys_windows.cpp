@@ -117,27 +117,4 @@ std::optional<std::string> NextKey() {
     return NextInputByte(input);
 }
 
-void WaitForFreshKeyPress() {
-    // Raw first, so keys hit during the pause are not echoed either.
-    RawKeyboard keyboard;
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    // The pause waits on the console instead of sleeping and drops keys as
-    // they come: a console fed from a terminal may take the keys typed
-    // meanwhile only while someone waits on it, and would otherwise hand them
-    // over after the flush.
-    constexpr ULONGLONG kPauseMs = 250;
-    const ULONGLONG end = GetTickCount64() + kPauseMs;
-    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-        const DWORD waited = WaitForSingleObject(input, static_cast<DWORD>(end - now));
-        if (waited == WAIT_OBJECT_0) {
-            FlushConsoleInputBuffer(input);
-        } else if (waited != WAIT_TIMEOUT) {
-            Sleep(static_cast<DWORD>(end - now));
-            break;
-        }
-    }
-    FlushConsoleInputBuffer(input);
-    NextKey();
-}
-
 }  // namespace os

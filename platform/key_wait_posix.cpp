@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
+#include "platform/console_keys.h"
 #include "platform/ending_signals.h"
 #include "platform/standard_streams.h"
 
@@ -59,9 +62,7 @@ bool IsKeyWaiting(int terminal, int timeoutMs) {
     }
 }
 
-}  // namespace
-
-void WaitForKey() {
+void WaitLeavingKeyForShell() {
     // Into a file or a pipe there is nothing on the screen to read.
     if (!IsConsole(Stream::Output)) return;
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -84,6 +85,27 @@ void WaitForKey() {
         if (tcsetattr(terminal, TCSANOW, &gWaiting) == 0) IsKeyWaiting(terminal, -1);
     }
     close(terminal);
+}
+
+void WaitForFreshKey() {
+    // Raw first, so keys hit during the pause are not echoed either.
+    RawKeyboard keyboard;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    NextKey();
+}
+
+}  // namespace
+
+void WaitForKey(KeyWait kind) {
+    switch (kind) {
+        case KeyWait::LeaveKeyForShell:
+            WaitLeavingKeyForShell();
+            return;
+        case KeyWait::TakeFreshKey:
+            WaitForFreshKey();
+            return;
+    }
 }
 
 }  // namespace os

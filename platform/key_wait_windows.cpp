@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/console_keys.h"
 #include "platform/key_events_windows.h"
 #include "platform/standard_streams.h"
 
@@ -71,10 +72,12 @@ bool HasPendingKeyPress(std::span<const INPUT_RECORD> events) {
     return std::any_of(events.begin(), events.end(), CountsAsKeyPress);
 }
 
+namespace {
+
 // Without a console to show the program's texts there is nobody to press a
 // key, so the wait ends at once; so it does when the console's input cannot be
 // opened or read.
-void WaitForKey() {
+void WaitLeavingKeyForShell() {
     if (!IsConsole(Stream::Output)) return;
     const HANDLE conin =
         CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -96,6 +99,42 @@ void WaitForKey() {
         }
     }
     CloseHandle(conin);
+}
+
+void WaitForFreshKey() {
+    // Raw first, so keys hit during the pause are not echoed either.
+    RawKeyboard keyboard;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    // The pause waits on the console instead of sleeping and drops keys as
+    // they come: a console fed from a terminal may take the keys typed
+    // meanwhile only while someone waits on it, and would otherwise hand them
+    // over after the flush.
+    constexpr ULONGLONG kPauseMs = 250;
+    const ULONGLONG end = GetTickCount64() + kPauseMs;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        const DWORD waited = WaitForSingleObject(input, static_cast<DWORD>(end - now));
+        if (waited == WAIT_OBJECT_0) {
+            FlushConsoleInputBuffer(input);
+        } else if (waited != WAIT_TIMEOUT) {
+            Sleep(static_cast<DWORD>(end - now));
+            break;
+        }
+    }
+    FlushConsoleInputBuffer(input);
+    NextKey();
+}
+
+}  // namespace
+
+void WaitForKey(KeyWait kind) {
+    switch (kind) {
+        case KeyWait::LeaveKeyForShell:
+            WaitLeavingKeyForShell();
+            return;
+        case KeyWait::TakeFreshKey:
+            WaitForFreshKey();
+            return;
+    }
 }
 
 }  // namespace os
