@@ -1,6 +1,35 @@
 #include "files.h"
 
+#include "platform/failure_causes.h"
+
 namespace amendo {
+
+// Each kind of cause turned into the message a user of amendo has always seen
+// for it.
+FailureKind FailureForErrno(FileStep step, int err, bool onDevice) {
+    switch (os::CauseOf(err)) {
+        case os::Cause::NoSuchFile:
+            return step == FileStep::OpenForWriting ? FailureKind::PathNotFound
+                                                    : FailureKind::FileNotFound;
+        case os::Cause::NoSuchPath:
+            return FailureKind::PathNotFound;
+        case os::Cause::NoSpace:
+            return onDevice ? FailureKind::DeviceIoError : FailureKind::DiskFull;
+        case os::Cause::AccessDenied:
+            return FailureKind::PathFileAccessError;
+        case os::Cause::InUse:
+            return FailureKind::PermissionDenied;
+        case os::Cause::TooManyOpenFiles:
+            return FailureKind::TooManyFiles;
+        case os::Cause::BadName:
+            return FailureKind::BadFileName;
+        case os::Cause::DeviceError:
+            return FailureKind::DeviceIoError;
+        case os::Cause::Other:
+            break;
+    }
+    return FailureForStep(step);
+}
 
 namespace {
 

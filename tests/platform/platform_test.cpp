@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/ending_signals.h"
+#include "platform/failure_causes.h"
 #include "platform/file_reading.h"
 #include "platform/output_replacement.h"
 #include "platform/standard_streams.h"
@@ -347,6 +348,27 @@ TEST(ConsoleProbe, TellsEachStandardStreamApart) {
                 << "terminal on descriptor " << console << ", asked about " << asked;
 }
 #endif
+
+// The kind of cause comes from what the system really reports, so the same
+// failure is the same kind on every platform.
+TEST(FailureCauses, AreTheSameKindOnEverySystem) {
+    Scratch dir;
+    Put(dir / "file.png", "x");
+    const struct {
+        std::string name;
+        os::Cause cause;
+    } cases[] = {
+        {dir / "missing.png", os::Cause::NoSuchFile},
+        {dir / "file.png" + "/inside.png", os::Cause::NoSuchPath},
+    };
+    for (const auto& c : cases) {
+        const os::WholeFile read = os::ReadRegularFile(c.name);
+        ASSERT_FALSE(read.opened) << c.name;
+        EXPECT_EQ(os::CauseOf(read.error), c.cause) << c.name << ": code " << read.error;
+    }
+    // A code neither system has.
+    EXPECT_EQ(os::CauseOf(0x7ffe), os::Cause::Other);
+}
 
 // Inputs are read whole, and only from regular files: a pipe or a device
 // would block the program or never end.
