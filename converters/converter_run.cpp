@@ -9,6 +9,7 @@
 #include "header_file.h"
 #include "header_writer.h"
 #include "output_names.h"
+#include "platform/host_system.h"
 #include "platform/input_stream.h"
 #include "tile_order.h"
 
@@ -40,6 +41,13 @@ class HeaderFileSink : public ByteSink {
     HeaderFile& file_;
 };
 
+// Where --help sends the reader: the manual page, or on Windows, which has no
+// man reader, the page as text in the release ZIP.
+std::string ManualPlace(const std::string& programName) {
+    if (os::kSystem == os::System::Windows) return "The manual: man\\" + programName + ".txt\n";
+    return "The manual: man " + programName + "\n";
+}
+
 void PrintHelp(std::ostream& out, const std::string& programName, PixelOrder order) {
     out << "Usage: " << programName << " IMAGE.pcx [OUTPUT.h]\n"
         << "Turns a 256-colour PCX image into a C header of its pixel words, "
@@ -47,13 +55,7 @@ void PrintHelp(std::ostream& out, const std::string& programName, PixelOrder ord
         << ", and its palette in 15-bit colour.\n"
         << "  --help     print this text\n"
         << "  --version  print the version\n"
-#ifdef _WIN32
-        // The ZIP carries the manual pages as text files.
-        << "The manual: man\\" << programName << ".txt\n"
-#else
-        << "The manual: man " << programName << '\n'
-#endif
-        << std::flush;
+        << ManualPlace(programName) << std::flush;
 }
 
 void PrintSizeLines(std::ostream& out, const PcxReadReport& report) {

@@ -7,11 +7,10 @@
 #include <system_error>
 
 #include "platform/file_reading.h"
+#include "platform/host_system.h"
+#include "platform/links.h"
 #include "platform/native_path.h"
 #include "platform/output_replacement.h"
-#ifndef _WIN32
-#include "platform/links.h"
-#endif
 
 namespace lumi::run {
 
@@ -187,15 +186,10 @@ void DiskOutputStore::CreateDirectories(const std::string& directory) {
     // Made step by step from the deepest existing folder on, rather than by
     // std::filesystem::create_directories, which asks the C runtime's stat
     // about every part and so fails on Windows' long-form names.
-#ifdef _WIN32
-    constexpr const char* kSeparators = "/\\";
-#else
-    constexpr const char* kSeparators = "/";
-#endif
     std::vector<std::string> missing;
     std::string at = directory;
     for (;;) {
-        while (at.size() > 1 && std::strchr(kSeparators, at.back()) != nullptr) at.pop_back();
+        while (at.size() > 1 && os::IsDirectorySeparator(at.back())) at.pop_back();
         std::error_code error;
         const os::EntryType type = os::EntryAt(at, error);
         if (error) throw FileError(directory, Reason("cannot create the directory", error));
@@ -204,7 +198,7 @@ void DiskOutputStore::CreateDirectories(const std::string& directory) {
             throw FileError(directory, Reason("cannot create the directory",
                                               std::make_error_code(std::errc::not_a_directory)));
         missing.push_back(at);
-        const std::size_t separator = at.find_last_of(kSeparators);
+        const std::size_t separator = at.find_last_of(os::kDirectorySeparators);
         if (separator == std::string::npos || separator == 0) break;
         at.resize(separator);
     }
@@ -223,21 +217,19 @@ namespace {
 // followed (a dangling one names the file the write creates), then the
 // directories made absolute with their links, `.` and `..` resolved.
 fs::path PlaceOf(const std::string& name) {
-    std::string followed = name;
-#ifndef _WIN32
-    followed = os::FinalTarget(name).value_or(name);
-#endif
+    const std::string followed = os::FinalTarget(name).value_or(name);
     std::error_code error;
     fs::path place = fs::weakly_canonical(os::NativePath(followed), error);
     if (error) place = fs::absolute(os::NativePath(followed), error).lexically_normal();
-#ifdef _WIN32
-    // Windows names ignore case: Ship.c is the file ship.c will be.
-    std::wstring folded = place.native();
-    for (wchar_t& c : folded) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    if constexpr (os::kNamesIgnoreCase) {
+        // Ship.c is the file ship.c will be.
+        fs::path::string_type folded = place.native();
+        using Unit = fs::path::value_type;
+        for (Unit& c : folded) {
+            if (c >= Unit('A') && c <= Unit('Z')) c = static_cast<Unit>(c - Unit('A') + Unit('a'));
+        }
+        place = fs::path(folded);
     }
-    place = fs::path(folded);
-#endif
     return place;
 }
 
