@@ -30,27 +30,53 @@ int Fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
+FileKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::Regular;
+    if (S_ISDIR(mode)) return FileKind::Directory;
+    if (S_ISFIFO(mode)) return FileKind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+    if (S_ISSOCK(mode)) return FileKind::Socket;
+    return FileKind::Other;
+}
+
 }  // namespace
 
 InputStream::~InputStream() {
     Close();
 }
 
-bool InputStream::Open(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool InputStream::Open(const std::string& path, InputKinds kinds) {
+    // For regular files only, O_NONBLOCK keeps the open of a FIFO from
+    // waiting for a writer, so its kind is told before anything is read; it
+    // changes nothing for a regular file.
+    const int flags = kinds == InputKinds::RegularOnly
+                          ? O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+                          : O_RDONLY | O_CLOEXEC;
+    const int fd = open(path.c_str(), flags);
     if (fd < 0) {
         error_ = errno;
         return false;
     }
+    reached_ = true;
     handle_ = fd;
-    // A directory opens fine but can never be read as an image.
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        error_ = EISDIR;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        // Unknown kind: for RegularOnly that is a failure; otherwise reading
+        // will tell.
+        if (kinds == InputKinds::AnyButDirectory) return true;
+        error_ = errno;
         Close();
         return false;
     }
-    return true;
+    kind_ = KindOf(st.st_mode);
+    if (kind_ == FileKind::Regular) size_ = static_cast<std::uint64_t>(st.st_size);
+    const bool accepted = kinds == InputKinds::RegularOnly ? kind_ == FileKind::Regular
+                                                           : kind_ != FileKind::Directory;
+    if (accepted) return true;
+    // A directory opens fine but can never be read as an input.
+    if (kinds == InputKinds::AnyButDirectory) error_ = EISDIR;
+    Close();
+    return false;
 }
 
 bool InputStream::Close() {

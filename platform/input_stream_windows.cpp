@@ -41,22 +41,51 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
                        nullptr);
 }
 
+FileKind KindOf(HANDLE h) {
+    switch (GetFileType(h)) {
+        case FILE_TYPE_DISK:
+            return FileKind::Regular;
+        case FILE_TYPE_CHAR:
+            return FileKind::Device;
+        case FILE_TYPE_PIPE:
+            return FileKind::Pipe;
+        default:
+            return FileKind::Other;
+    }
+}
+
 }  // namespace
 
 InputStream::~InputStream() {
     Close();
 }
 
-bool InputStream::Open(const std::string& path) {
+bool InputStream::Open(const std::string& path, InputKinds kinds) {
     // A directory cannot be opened without backup semantics: access denied.
-    const HANDLE h = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN);
+    // Opening NUL, CON or a pipe's name returns at once; only reading from
+    // them would wait or never end. A whole-file reader lets the file be
+    // renamed or deleted meanwhile, as the output replacement of another run
+    // may do.
+    const DWORD share = kinds == InputKinds::RegularOnly
+                            ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                            : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE h = OpenFile(path, GENERIC_READ, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     if (h == INVALID_HANDLE_VALUE) {
         error_ = static_cast<int>(GetLastError());
         return false;
     }
+    reached_ = true;
     handle_ = AsStored(h);
-    return true;
+    kind_ = KindOf(h);
+    if (kind_ == FileKind::Regular) {
+        LARGE_INTEGER size{};
+        if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
+            size_ = static_cast<std::uint64_t>(size.QuadPart);
+        return true;
+    }
+    if (kinds == InputKinds::AnyButDirectory) return true;
+    Close();
+    return false;
 }
 
 bool InputStream::Close() {

@@ -16,6 +16,7 @@
 #include "platform/ending_signals.h"
 #include "platform/failure_causes.h"
 #include "platform/file_reading.h"
+#include "platform/input_stream.h"
 #include "platform/output_replacement.h"
 #include "platform/standard_streams.h"
 
@@ -368,6 +369,39 @@ TEST(FailureCauses, AreTheSameKindOnEverySystem) {
     }
     // A code neither system has.
     EXPECT_EQ(os::CauseOf(0x7ffe), os::Cause::Other);
+}
+
+// The stream reader takes what its kinds allow: a device is read as it comes
+// unless only regular files are wanted, and has no end to count back from.
+TEST(InputStream, TakesWhatItsKindsAllow) {
+#ifdef _WIN32
+    const std::string device = "NUL";
+#else
+    const std::string device = "/dev/zero";
+#endif
+    os::InputStream refused;
+    EXPECT_FALSE(refused.Open(device, os::InputKinds::RegularOnly));
+    EXPECT_TRUE(refused.reached());
+    EXPECT_EQ(refused.kind(), os::FileKind::Device);
+
+    os::InputStream taken;
+    ASSERT_TRUE(taken.Open(device, os::InputKinds::AnyButDirectory));
+    EXPECT_EQ(taken.kind(), os::FileKind::Device);
+    std::uint8_t bytes[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(taken.ReadFromEnd(4, bytes, 4));
+    EXPECT_FALSE(taken.Failed());
+
+    Scratch dir;
+    Put(dir / "image.pcx", "0123456789");
+    os::InputStream file;
+    ASSERT_TRUE(file.Open(dir / "image.pcx", os::InputKinds::RegularOnly));
+    EXPECT_EQ(file.sizeWhenOpened(), 10u);
+    ASSERT_TRUE(file.ReadFromEnd(3, bytes, 3));
+    EXPECT_EQ(std::string(bytes, bytes + 3), "789");
+
+    os::InputStream directory;
+    EXPECT_FALSE(directory.Open(dir / ".", os::InputKinds::AnyButDirectory));
+    EXPECT_NE(directory.error(), 0);
 }
 
 // Inputs are read whole, and only from regular files: a pipe or a device
