@@ -13,7 +13,7 @@ namespace os {
 
 // The encoding a program takes its Windows command line in.
 enum class CommandLineText {
-    CodePage,  // the active code page, as the classic programs always have
+    CodePage,  // the active code page, as Windows console programs have always taken it
     Utf8,      // from the UTF-16 line, so any name the file system holds arrives intact
 };
 
