@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lumi/run/naming.h"
+#include "lumi/writers/output_files.h"
 
 namespace lumi::run {
 

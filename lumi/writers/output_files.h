@@ -45,6 +45,10 @@ struct OutputInPieces {
     std::function<bool(const PieceSink&)> write;
 };
 
+// Whether `name` is a C identifier, [A-Za-z_][A-Za-z0-9_]*: what every
+// symbol, define and include guard lumi writes must be.
+bool IsCIdentifier(std::string_view name);
+
 // The guard lumi uses for a base name: LUMI_, the name in upper case with
 // every byte outside [A-Za-z0-9] as `_`, then _H (ship -> LUMI_SHIP_H).
 std::string IncludeGuardFor(std::string_view baseName);

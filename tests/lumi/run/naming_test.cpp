@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "lumi/writers/output_files.h"
+
 namespace lumi::run {
 namespace {
 
@@ -90,15 +92,6 @@ TEST(DefaultNames, OutputBaseIsTheStemInTheOutputDirectory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image + " in " + c.directory);
         EXPECT_EQ(DefaultOutputBase(c.image, c.directory), c.base);
-    }
-}
-
-TEST(DefaultNames, CIdentifiers) {
-    for (const char* good : {"ship", "_", "_1", "Ship_2", "a", "Z9_"}) {
-        EXPECT_TRUE(IsCIdentifier(good)) << good;
-    }
-    for (const char* bad : {"", "1ship", "9", "my-ship", "ship.png", "a b", "ship$", "h\xC3\xA9"}) {
-        EXPECT_FALSE(IsCIdentifier(bad)) << bad;
     }
 }
 

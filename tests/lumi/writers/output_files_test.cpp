@@ -53,6 +53,15 @@ const char* const kDeclarations =
     "\n"
     "#endif /* LUMI_SHIP_H */\n";
 
+TEST(CNames, CIdentifiers) {
+    for (const char* good : {"ship", "_", "_1", "Ship_2", "a", "Z9_"}) {
+        EXPECT_TRUE(IsCIdentifier(good)) << good;
+    }
+    for (const char* bad : {"", "1ship", "9", "my-ship", "ship.png", "a b", "ship$", "h\xC3\xA9"}) {
+        EXPECT_FALSE(IsCIdentifier(bad)) << bad;
+    }
+}
+
 TEST(CFormat, HeaderDeclaresAndSourceDefinesTheWordAlignedArrays) {
     const std::vector<OutputFile> files = FormatOutputs(SmallShip(), OutputFormat::C, kShip);
     ASSERT_EQ(files.size(), 2u);
