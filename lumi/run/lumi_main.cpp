@@ -38,19 +38,15 @@ lumi::run::ConversionSteps BuiltInSteps() {
         return lumi::ConvertSharedTileSet(name, images, options, warnings);
     };
     steps.write = [](const lumi::ConvertedAsset& asset, const std::string& base,
-                     lumi::run::OutputFormat format) {
+                     lumi::OutputFormat format) {
         // The files are named after the base's last part and written beside it.
         const std::size_t slash = base.find_last_of(os::kDirectorySeparators);
         const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
         const std::string name = base.substr(directory.size());
-        const lumi::OutputFormat written =
-            format == lumi::run::OutputFormat::C     ? lumi::OutputFormat::C
-            : format == lumi::run::OutputFormat::Asm ? lumi::OutputFormat::Asm
-                                                     : lumi::OutputFormat::Bin;
         // Made in pieces whenever the run compares or writes them.
         std::vector<lumi::run::OutputFile> files;
         for (lumi::OutputInPieces& file :
-             lumi::PlanOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
+             lumi::PlanOutputs(asset, format, {name, lumi::IncludeGuardFor(name)}))
             files.push_back(
                 {directory + file.name,
                  lumi::run::OutputContent::InPieces(

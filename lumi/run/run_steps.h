@@ -19,11 +19,9 @@
 #include "lumi/gba/conversion_options.h"
 #include "lumi/gba/tile_set.h"
 #include "lumi/image.h"
+#include "lumi/writers/output_files.h"
 
 namespace lumi::run {
-
-// `-f, --format`: which files carry the data.
-enum class OutputFormat { C, Asm, Bin };
 
 // One output file's new content: whole (a header, the dependency file), or
 // made a piece at a time when it is compared and when it is written, so that

@@ -16,6 +16,7 @@
 
 namespace lumi {
 
+// `-f, --format`: which files carry the data.
 enum class OutputFormat { C, Asm, Bin };
 
 struct OutputFile {
