@@ -48,14 +48,7 @@ lumi::run::ConversionSteps BuiltInSteps() {
         for (lumi::OutputInPieces& file :
              lumi::PlanOutputs(asset, format, {name, lumi::IncludeGuardFor(name)}))
             files.push_back(
-                {directory + file.name,
-                 lumi::run::OutputContent::InPieces(
-                     [write = std::move(file.write)](const lumi::run::OutputContent::Sink& sink) {
-                         return write([&](std::string_view piece) {
-                             return sink({reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                          piece.size()});
-                         });
-                     })});
+                {directory + file.name, lumi::run::OutputContent::InPieces(std::move(file.write))});
         return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lumi/asset.h"
@@ -29,7 +30,7 @@ namespace lumi::run {
 class OutputContent {
   public:
     // Takes the bytes a piece at a time, in order; false stops them there.
-    using Sink = std::function<bool(std::span<const std::uint8_t>)>;
+    using Sink = PieceSink;
     // Hands every piece to the sink, in order; false when the sink stopped it.
     using Pieces = std::function<bool(const Sink&)>;
 
@@ -46,14 +47,14 @@ class OutputContent {
     // The bytes, in pieces, to `take`; false when `take` stopped them.
     bool Produce(const Sink& take) const {
         if (pieces_) return pieces_(take);
-        return take({reinterpret_cast<const std::uint8_t*>(whole_.data()), whole_.size()});
+        return take(whole_);
     }
     // The bytes in one string, for a store that keeps them.
     std::string Whole() const {
         if (!pieces_) return whole_;
         std::string bytes;
-        Produce([&](std::span<const std::uint8_t> piece) {
-            bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        Produce([&](std::string_view piece) {
+            bytes.append(piece);
             return true;
         });
         return bytes;
