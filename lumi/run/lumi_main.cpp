@@ -44,11 +44,9 @@ lumi::run::ConversionSteps BuiltInSteps() {
         const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
         const std::string name = base.substr(directory.size());
         // Made in pieces whenever the run compares or writes them.
-        std::vector<lumi::run::OutputFile> files;
-        for (lumi::OutputInPieces& file :
-             lumi::PlanOutputs(asset, format, {name, lumi::IncludeGuardFor(name)}))
-            files.push_back(
-                {directory + file.name, lumi::run::OutputContent::InPieces(std::move(file.write))});
+        std::vector<lumi::OutputFile> files =
+            lumi::PlanOutputs(asset, format, {name, lumi::IncludeGuardFor(name)});
+        for (lumi::OutputFile& file : files) file.path.insert(0, directory);
         return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {

@@ -24,52 +24,6 @@
 
 namespace lumi::run {
 
-// One output file's new content: whole (a header, the dependency file), or
-// made a piece at a time when it is compared and when it is written, so that
-// the text of a C source of many megabytes is never held whole.
-class OutputContent {
-  public:
-    // Takes the bytes a piece at a time, in order; false stops them there.
-    using Sink = PieceSink;
-    // Hands every piece to the sink, in order; false when the sink stopped it.
-    using Pieces = std::function<bool(const Sink&)>;
-
-    OutputContent(std::string bytes) : whole_(std::move(bytes)) {}
-    OutputContent(const char* bytes) : whole_(bytes) {}
-    // A copy of `bytes`.
-    OutputContent(std::span<const std::uint8_t> bytes) : whole_(bytes.begin(), bytes.end()) {}
-    static OutputContent InPieces(Pieces pieces) {
-        OutputContent content("");
-        content.pieces_ = std::move(pieces);
-        return content;
-    }
-
-    // The bytes, in pieces, to `take`; false when `take` stopped them.
-    bool Produce(const Sink& take) const {
-        if (pieces_) return pieces_(take);
-        return take(whole_);
-    }
-    // The bytes in one string, for a store that keeps them.
-    std::string Whole() const {
-        if (!pieces_) return whole_;
-        std::string bytes;
-        Produce([&](std::string_view piece) {
-            bytes.append(piece);
-            return true;
-        });
-        return bytes;
-    }
-
-  private:
-    std::string whole_;
-    Pieces pieces_;
-};
-
-struct OutputFile {
-    std::string path;
-    OutputContent bytes;
-};
-
 // One line of a Make-syntax dependency file: these outputs depend on these inputs.
 struct DepfileRule {
     std::vector<std::string> outputs;

@@ -253,16 +253,12 @@ std::string_view TextOf(const std::vector<std::uint8_t>& bytes) {
 }
 
 // A text made whole up front (a header): one piece.
-std::function<bool(const PieceSink&)> OnePiece(std::string text) {
-    return [text = std::move(text)](const PieceSink& sink) { return sink(text); };
-}
-
 // The raw blocks go out as they are, without a copy.
-std::vector<OutputInPieces> BinaryFiles(const ConvertedAsset& asset, const OutputNaming& naming,
-                                        std::string header) {
-    std::vector<OutputInPieces> files;
-    files.push_back({naming.baseName + ".h", OnePiece(std::move(header))});
-    std::set<std::string> names{files.front().name};
+std::vector<OutputFile> BinaryFiles(const ConvertedAsset& asset, const OutputNaming& naming,
+                                    std::string header) {
+    std::vector<OutputFile> files;
+    files.push_back({naming.baseName + ".h", std::move(header)});
+    std::set<std::string> names{files.front().path};
     for (const DataBlock& block : asset.blocks) {
         const std::string& own = block.binaryFileName;
         if (own.empty() && block.binaryName.empty())
@@ -275,7 +271,9 @@ std::vector<OutputInPieces> BinaryFiles(const ConvertedAsset& asset, const Outpu
         if (!names.insert(name).second)
             throw ConversionError("two outputs are named '" + name + "'");
         const std::vector<std::uint8_t>* bytes = &block.bytes;
-        files.push_back({name, [bytes](const PieceSink& sink) { return sink(TextOf(*bytes)); }});
+        files.push_back({name, OutputContent::InPieces([bytes](const PieceSink& sink) {
+                             return sink(TextOf(*bytes));
+                         })});
     }
     return files;
 }
@@ -306,42 +304,31 @@ std::string IncludeGuardFor(std::string_view baseName) {
     return guard + "_H";
 }
 
-std::vector<OutputInPieces> PlanOutputs(const ConvertedAsset& asset, OutputFormat format,
-                                        const OutputNaming& naming) {
+std::vector<OutputFile> PlanOutputs(const ConvertedAsset& asset, OutputFormat format,
+                                    const OutputNaming& naming) {
     CheckNames(asset, naming);
     const std::string headerName = naming.baseName + ".h";
     const ConvertedAsset* const from = &asset;
-    std::vector<OutputInPieces> files;
+    std::vector<OutputFile> files;
     switch (format) {
         case OutputFormat::C:
-            files.push_back({headerName, OnePiece(Header(asset, naming, true))});
-            files.push_back({naming.baseName + ".c", [from, naming](const PieceSink& sink) {
+            files.push_back({headerName, Header(asset, naming, true)});
+            files.push_back({naming.baseName + ".c",
+                             OutputContent::InPieces([from, naming](const PieceSink& sink) {
                                  return CSource(*from, naming, sink);
-                             }});
+                             })});
             return files;
         case OutputFormat::Asm:
-            files.push_back({headerName, OnePiece(Header(asset, naming, true))});
-            files.push_back({naming.baseName + ".s",
-                             [from](const PieceSink& sink) { return AsmSource(*from, sink); }});
+            files.push_back({headerName, Header(asset, naming, true)});
+            files.push_back(
+                {naming.baseName + ".s", OutputContent::InPieces([from](const PieceSink& sink) {
+                     return AsmSource(*from, sink);
+                 })});
             return files;
         case OutputFormat::Bin:
             break;
     }
     return BinaryFiles(asset, naming, Header(asset, naming, false));
-}
-
-std::vector<OutputFile> FormatOutputs(const ConvertedAsset& asset, OutputFormat format,
-                                      const OutputNaming& naming) {
-    std::vector<OutputFile> files;
-    for (const OutputInPieces& planned : PlanOutputs(asset, format, naming)) {
-        std::string contents;
-        planned.write([&](std::string_view piece) {
-            contents += piece;
-            return true;
-        });
-        files.push_back({planned.name, std::move(contents)});
-    }
-    return files;
 }
 
 }  // namespace lumi
