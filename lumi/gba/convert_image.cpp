@@ -5,6 +5,7 @@
 
 #include "graphics/bgr15.h"
 #include "lumi/gba/direct_colour.h"
+#include "lumi/gba/given_palette.h"
 #include "lumi/gba/indexed_image.h"
 #include "lumi/gba/palette_banks.h"
 #include "lumi/gba/pixel_packing.h"
@@ -80,6 +81,12 @@ void CheckConversionOptions(const ConversionOptions& options) {
                               std::to_string(*options.paletteCount));
     if (options.paletteOnly && bpp == 16)
         throw ConversionError("16 bpp writes no palette, so there is no palette to write alone");
+    if (options.palette && bpp == 16)
+        throw ConversionError("16 bpp is direct colour and takes no palette");
+    if (options.palette &&
+        (options.palette->entries.empty() || options.palette->entries.size() > 256))
+        throw ConversionError("a palette has 1 to 256 entries, not " +
+                              std::to_string(options.palette->entries.size()));
     if (options.paletteOnly && !options.writePalette)
         throw ConversionError("the palette alone and no palette leave nothing to write");
     CheckMapOptions(options);
@@ -130,6 +137,19 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
                             Warnings& warnings) {
     CheckConversionOptions(options);
     if (options.map != MapKind::None) return ConvertMappedImage(image, options, warnings);
+    if (options.palette) {
+        // The pixels become indices into the given palette, which is then
+        // written entry for entry unless a count is given.
+        if (!options.paletteOnly) CheckLayoutSize(image.width, image.height, options);
+        const Image mapped = OntoGivenPalette(image, *options.palette, options.transparent,
+                                              options.bitsPerPixel, false);
+        ConversionOptions rest = options;
+        rest.palette.reset();
+        rest.transparent.reset();
+        rest.paletteCount =
+            options.paletteCount.value_or(static_cast<int>(options.palette->entries.size()));
+        return ConvertImage(mapped, rest, warnings);
+    }
     const bool writeData = !options.paletteOnly;
     if (writeData) CheckLayoutSize(image.width, image.height, options);
 

@@ -202,6 +202,10 @@ void ApplyPaletteOnly(ParseState& state, const std::string&) {
     state.result.imageOptions.palette = PaletteOutput::PaletteOnly;
 }
 
+void ApplyPaletteFile(ParseState& state, const std::string& value) {
+    state.result.imageOptions.paletteFile = NonEmpty(value, "palette", "a file");
+}
+
 void ApplyMap(ParseState& state, const std::string&) {
     state.result.imageOptions.map = MapKind::Regular;
 }
@@ -264,6 +268,15 @@ void ApplyShared(ParseState& state, const std::string& value) {
     state.result.shared = value;
 }
 
+void ApplySharedPalette(ParseState& state, const std::string& value) {
+    if (!IsCIdentifier(value)) {
+        throw UsageError("--shared-palette " + Quoted(value) +
+                         " is not a C identifier (letters, digits and '_', not starting with a "
+                         "digit)");
+    }
+    state.result.sharedPalette = value;
+}
+
 void ApplyDepfile(ParseState& state, const std::string& value) {
     state.result.depfile = NonEmpty(value, "depfile", "a path");
 }
@@ -284,7 +297,7 @@ void ApplyVersion(ParseState& state, const std::string&) {
     state.result.request = CommandLine::Request::Version;
 }
 
-constexpr std::array<OptionSpec, 25> kOptions{{
+constexpr std::array<OptionSpec, 27> kOptions{{
     {"output", 'o', true, Scope::Run, Group::None, ApplyOutput},
     {"output-dir", 'd', true, Scope::Run, Group::None, ApplyOutputDirectory},
     {"name", 'n', true, Scope::Run, Group::None, ApplyName},
@@ -297,6 +310,7 @@ constexpr std::array<OptionSpec, 25> kOptions{{
     {"palette-count", 0, true, Scope::Image, Group::None, ApplyPaletteCount},
     {"no-palette", 0, false, Scope::Image, Group::Palette, ApplyNoPalette},
     {"palette-only", 0, false, Scope::Image, Group::Palette, ApplyPaletteOnly},
+    {"palette", 0, true, Scope::Image, Group::None, ApplyPaletteFile},
     {"map", 0, false, Scope::Image, Group::Map, ApplyMap},
     {"affine-map", 0, false, Scope::Image, Group::Map, ApplyAffineMap},
     {"no-tile-reduce", 0, false, Scope::Image, Group::None, ApplyNoTileReduce},
@@ -305,6 +319,7 @@ constexpr std::array<OptionSpec, 25> kOptions{{
     {"map-layout", 0, true, Scope::Image, Group::None, ApplyMapLayout},
     {"compress", 0, true, Scope::Image, Group::None, ApplyCompress},
     {"shared", 0, true, Scope::Run, Group::None, ApplyShared},
+    {"shared-palette", 0, true, Scope::Run, Group::None, ApplySharedPalette},
     {"depfile", 0, true, Scope::Run, Group::None, ApplyDepfile},
     {"verbose", 'v', false, Scope::Image, Group::None, ApplyVerbose},
     {"quiet", 'q', false, Scope::Image, Group::None, ApplyQuiet},
@@ -432,8 +447,9 @@ std::string Plural(std::size_t count) {
 
 }  // namespace
 
-ImageSettings StartingSettings(bool shared) {
+ImageSettings StartingSettings(bool shared, bool sharedPalette) {
     ImageSettings settings;
+    settings.sharedPalette = sharedPalette;
     if (shared) {
         settings.shared = true;
         settings.conversion.layout = Layout::Tiles;
@@ -460,6 +476,7 @@ void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
         conversion.writePalette = *values.palette != PaletteOutput::NoPalette;
         conversion.paletteOnly = *values.palette == PaletteOutput::PaletteOnly;
     }
+    if (values.paletteFile) settings.paletteFile = values.paletteFile;
     if (values.map) {
         conversion.map = *values.map;
         if (!settings.layoutGiven) conversion.layout = Layout::Tiles;
@@ -513,6 +530,35 @@ std::optional<std::string> MapProblem(const ImageSettings& settings) {
     return std::nullopt;
 }
 
+std::optional<std::string> PaletteFileProblem(const ImageSettings& settings) {
+    const ConversionOptions& conversion = settings.conversion;
+    if (settings.paletteFile && conversion.bitsPerPixel == 16) {
+        return std::string(
+            "--palette and --bpp 16 exclude each other: direct colour has no palette");
+    }
+    if (!settings.sharedPalette) return std::nullopt;
+    if (settings.paletteFile) {
+        return std::string(
+            "--palette and --shared-palette exclude each other: --palette gives the palette, "
+            "--shared-palette makes one from the images' colours");
+    }
+    if (conversion.bitsPerPixel == 16) {
+        return std::string(
+            "--shared-palette and --bpp 16 exclude each other: direct colour has no palette");
+    }
+    if (conversion.paletteOnly) {
+        return std::string(
+            "--shared-palette and --palette-only exclude each other: the images write no "
+            "palette of their own, the shared one is NAMEPal");
+    }
+    if (!conversion.writePalette) {
+        return std::string(
+            "--shared-palette and --no-palette exclude each other: the shared palette is "
+            "written as NAMEPal");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
@@ -529,7 +575,7 @@ std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
             "--palette-only and --bpp 16 exclude each other: direct colour has no "
             "palette");
     }
-    return std::nullopt;
+    return PaletteFileProblem(settings);
 }
 
 namespace {
@@ -593,6 +639,11 @@ std::optional<std::string> PaletteWords(const ImageSettings& s) {
     return std::nullopt;
 }
 
+std::optional<std::string> PaletteFileWords(const ImageSettings& s) {
+    if (!s.paletteFile) return std::nullopt;
+    return "--palette " + *s.paletteFile;
+}
+
 std::optional<std::string> MapWords(const ImageSettings& s) {
     if (s.conversion.map == MapKind::Regular) return "--map";
     if (s.conversion.map == MapKind::Affine) return "--affine-map";
@@ -623,13 +674,14 @@ std::optional<std::string> CompressWords(const ImageSettings& s) {
 }
 
 // Everything in ConversionOptions but the symbol, and the output format.
-constexpr std::array<SharedSetting, 12> kSharedSettings{{
+constexpr std::array<SharedSetting, 13> kSharedSettings{{
     {FormatWords},
     {DepthWords},
     {LayoutWords},
     {TransparentWords},
     {PaletteCountWords},
     {PaletteWords},
+    {PaletteFileWords},
     {MapWords},
     {TileReduceWords},
     {FlipReduceWords},
@@ -638,12 +690,19 @@ constexpr std::array<SharedSetting, 12> kSharedSettings{{
     {CompressWords},
 }};
 
-}  // namespace
+// What decides a shared palette and the files it is written in.
+constexpr std::array<SharedSetting, 4> kSharedPaletteSettings{{
+    {FormatWords},
+    {DepthWords},
+    {TransparentWords},
+    {PaletteCountWords},
+}};
 
-std::optional<std::string> SharedSetDifference(const ImageSettings& image,
-                                               const ImageSettings& first,
-                                               const std::string& firstPath) {
-    for (const SharedSetting& setting : kSharedSettings) {
+template <std::size_t N>
+std::optional<std::string> FirstDifference(const std::array<SharedSetting, N>& settings,
+                                           const ImageSettings& image, const ImageSettings& first,
+                                           const std::string& firstPath) {
+    for (const SharedSetting& setting : settings) {
         const std::optional<std::string> here = setting.words(image);
         const std::optional<std::string> there = setting.words(first);
         if (here == there) continue;
@@ -652,6 +711,20 @@ std::optional<std::string> SharedSetDifference(const ImageSettings& image,
         return *there + " for " + firstPath + ", not here";
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SharedSetDifference(const ImageSettings& image,
+                                               const ImageSettings& first,
+                                               const std::string& firstPath) {
+    return FirstDifference(kSharedSettings, image, first, firstPath);
+}
+
+std::optional<std::string> SharedPaletteDifference(const ImageSettings& image,
+                                                   const ImageSettings& first,
+                                                   const std::string& firstPath) {
+    return FirstDifference(kSharedPaletteSettings, image, first, firstPath);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -667,6 +740,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         throw UsageError(
             "--output and --shared exclude each other: a shared tile set's outputs are named "
             "after NAME, in --output-dir");
+    }
+    if (line.shared && line.sharedPalette) {
+        throw UsageError(
+            "--shared and --shared-palette exclude each other: a shared tile set has one "
+            "palette already, NAMEPal");
     }
     if (line.shared && line.symbol) {
         throw UsageError(
@@ -684,7 +762,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         throw UsageError(
             "--output and --output-dir exclude each other: --output gives the whole path");
     }
-    ImageSettings settings = StartingSettings(line.shared.has_value());
+    ImageSettings settings =
+        StartingSettings(line.shared.has_value(), line.sharedPalette.has_value());
     ApplyOptions(line.imageOptions, settings);
     if (auto problem = CombinationProblem(settings)) throw UsageError(*problem);
     return line;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "lumi/readers/palette_file.h"
 #include "lumi/run/command_line.h"
 #include "lumi/run/naming.h"
 
@@ -68,14 +69,19 @@ void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunSer
 // joins the rule's inputs when there is one. Throws ImageFailure.
 ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunServices services,
                           DepfileRule& rule) {
-    ImageSettings settings = StartingSettings(line.shared.has_value());
+    ImageSettings settings =
+        StartingSettings(line.shared.has_value(), line.sharedPalette.has_value());
     const std::string optionFile = OptionFilePathFor(plan.image);
     std::optional<std::vector<std::uint8_t>> text;
     if (optionFile != plan.image) text = services.inputs.ReadIfPresent(optionFile);
     if (text) {
         rule.inputs.push_back(optionFile);
         try {
-            ApplyOptions(ParseOptionFile(TextOf(*text)), settings);
+            ImageOptionValues values = ParseOptionFile(TextOf(*text));
+            // The option file names its palette file from where it lies.
+            if (values.paletteFile)
+                values.paletteFile = PathBeside(optionFile, *values.paletteFile);
+            ApplyOptions(values, settings);
         } catch (const UsageError& error) {
             throw ImageFailure{optionFile + ":" + std::to_string(error.line().value_or(1)),
                                error.what()};
@@ -89,6 +95,28 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
         throw ImageFailure{plan.image, *problem + " (with the options in " + optionFile + ")"};
     }
     return settings;
+}
+
+void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services);
+
+// --palette FILE: the file's entries become the conversion's palette, and the
+// file an input of the rule. Throws ImageFailure for a file that is no
+// palette, naming its line where one is at fault, and FileError.
+void LoadPaletteFile(ImageSettings& settings, DepfileRule& rule, RunServices services) {
+    if (!settings.paletteFile) return;
+    const std::string& path = *settings.paletteFile;
+    rule.inputs.push_back(path);
+    const std::vector<std::uint8_t> file = services.inputs.Read(path);
+    Warnings warnings;
+    std::vector<Rgba> entries;
+    try {
+        entries = services.steps.readPalette(file, warnings);
+    } catch (const PaletteFileError& error) {
+        const std::string line = error.line() ? ":" + std::to_string(*error.line()) : "";
+        throw ImageFailure{path + line, error.what()};
+    }
+    if (!settings.quiet) ReportWarnings(path, warnings, services);
+    settings.conversion.palette = GivenPalette{path, std::move(entries)};
 }
 
 // With --verbose at 4 bpp: how many palette banks the data draws from, as
@@ -145,8 +173,9 @@ class ImageRun {
     DepfileRule ConvertAndReplace(Warnings& warnings) {
         DepfileRule rule;
         rule.inputs.push_back(plan_.image);
-        const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
+        ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
         quiet_ = settings.quiet;
+        LoadPaletteFile(settings, rule, services_);
         // The file and the decoded picture are dropped before the outputs'
         // text is made, so a big picture's copies are not all held at once.
         const ConvertedAsset asset = [&] {
@@ -234,6 +263,8 @@ class SharedRun {
                                                    "agree on the options that decide its format"};
             }
         }
+        current_ = 0;
+        LoadPaletteFile(settings.front(), rule, services_);
 
         std::vector<Image> images;
         images.reserve(plans_.size());
@@ -287,6 +318,135 @@ class SharedRun {
     std::size_t current_ = 0;
 };
 
+// All images of --shared-palette NAME: each converts into its own outputs
+// against one palette made from all their colours, written once as NAME.*.
+// The palette depends on every image, so the call converts or fails as a
+// whole: every output is prepared before the first is put in place.
+class SharedPaletteRun {
+  public:
+    SharedPaletteRun(const CommandLine& line, const std::vector<ImagePlan>& plans, std::string base,
+                     RunServices services)
+        : line_(line),
+          plans_(plans),
+          base_(std::move(base)),
+          services_(services),
+          warnings_(plans.size()),
+          quiet_(plans.size(), line.imageOptions.quiet) {}
+
+    std::optional<DepfileRule> Convert() {
+        std::optional<ImageFailure> failure;
+        std::optional<DepfileRule> rule;
+        const auto subject = [&] {
+            return current_ < plans_.size() ? plans_[current_].image : base_;
+        };
+        try {
+            rule = ConvertAndReplace();
+        } catch (const ImageFailure& caught) {
+            failure = caught;
+        } catch (const SharedImageError& error) {
+            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
+            failure = ImageFailure{Where(plans_[image].image, error.pixel()), error.what()};
+        } catch (const ConversionError& error) {
+            failure = ImageFailure{Where(subject(), error.pixel()), error.what()};
+        } catch (const FileError& error) {
+            failure = ImageFailure{error.path(), error.what()};
+        } catch (const std::bad_alloc&) {
+            failure = ImageFailure{subject(), "not enough memory to convert this image"};
+        } catch (const std::exception& error) {
+            failure = ImageFailure{subject(), error.what()};
+        }
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], services_);
+        }
+        if (failure) {
+            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
+        }
+        services_.err.flush();
+        return rule;
+    }
+
+  private:
+    DepfileRule ConvertAndReplace() {
+        DepfileRule rule;
+        std::vector<ImageSettings> settings;
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            const ImagePlan& plan = plans_[current_];
+            rule.inputs.push_back(plan.image);
+            settings.push_back(SettingsFor(line_, plan, services_, rule));
+            quiet_[current_] = settings.back().quiet;
+            if (current_ == 0) continue;
+            if (auto difference = SharedPaletteDifference(settings.back(), settings.front(),
+                                                          plans_.front().image)) {
+                throw ImageFailure{plan.image, *difference +
+                                                   ": the images of a shared palette must "
+                                                   "agree on the options that decide it"};
+            }
+        }
+
+        std::vector<Image> images;
+        images.reserve(plans_.size());
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            const std::vector<std::uint8_t> file = services_.inputs.Read(plans_[current_].image);
+            images.push_back(services_.steps.read(file, warnings_[current_]));
+        }
+        current_ = plans_.size();
+
+        std::vector<PaletteSharer> sharers;
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            sharers.push_back({&images[k], &settings[k].conversion});
+        }
+        std::vector<Warnings> paletteWarnings;
+        SharedPalette shared;
+        try {
+            shared = services_.steps.sharePalette(*line_.sharedPalette, sharers, paletteWarnings);
+        } catch (...) {
+            KeepWarnings(paletteWarnings);
+            throw;
+        }
+        KeepWarnings(paletteWarnings);
+
+        bool verbose = false;
+        std::vector<OutputFile> outputs;
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            ImageSettings& image = settings[current_];
+            verbose = verbose || image.verbose;
+            image.conversion.palette = shared.palette;
+            image.conversion.writePalette = false;
+            const ConvertedAsset asset =
+                services_.steps.convert(images[current_], image.conversion, warnings_[current_]);
+            for (OutputFile& output :
+                 services_.steps.write(asset, plans_[current_].base, image.format)) {
+                outputs.push_back(std::move(output));
+            }
+        }
+        current_ = plans_.size();
+        ImageSettings reported = settings.front();
+        reported.verbose = verbose;
+        ReportPaletteBanks(shared.asset, reported, base_, services_);
+        for (OutputFile& output :
+             services_.steps.write(shared.asset, base_, settings.front().format)) {
+            outputs.push_back(std::move(output));
+        }
+        ReplaceOutputs(outputs, verbose, services_);
+        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
+        return rule;
+    }
+
+    void KeepWarnings(std::vector<Warnings>& more) {
+        for (std::size_t k = 0; k < more.size() && k < warnings_.size(); ++k) {
+            warnings_[k].insert(warnings_[k].end(), more[k].begin(), more[k].end());
+        }
+    }
+
+    const CommandLine& line_;
+    const std::vector<ImagePlan>& plans_;
+    std::string base_;
+    RunServices services_;
+    std::vector<Warnings> warnings_;
+    std::vector<bool> quiet_;
+    std::size_t current_ = 0;
+};
+
 // The images of a shared set write one set of outputs, NAME.* in the output
 // directory; each image's map and defines are named after its symbol, so two
 // images of one symbol are a usage error, as their names would clash.
@@ -307,6 +467,10 @@ std::vector<ImagePlan> PlanSharedImages(const CommandLine& line) {
     return plans;
 }
 
+std::string SharedPaletteBase(const CommandLine& line) {
+    return DefaultOutputBase(*line.sharedPalette, line.outputDirectory.value_or(""));
+}
+
 // The outputs' base and the symbol of each image; two images that would
 // write the same outputs are a usage error, as the second would silently
 // replace the first's.
@@ -325,6 +489,13 @@ std::vector<ImagePlan> PlanImages(const CommandLine& line) {
                              ".*; convert them in separate runs or rename one");
         }
         plans.push_back(std::move(plan));
+    }
+    if (line.sharedPalette) {
+        const std::string base = SharedPaletteBase(line);
+        if (const auto known = imageByBase.find(base); known != imageByBase.end()) {
+            throw UsageError(known->second + " and the shared palette " + *line.sharedPalette +
+                             " would both write " + base + ".*; choose another NAME");
+        }
     }
     return plans;
 }
@@ -362,7 +533,12 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
 
     std::vector<DepfileRule> rules;
     bool allConverted = true;
-    if (line.shared) {
+    if (line.sharedPalette) {
+        std::optional<DepfileRule> rule =
+            SharedPaletteRun(line, plans, SharedPaletteBase(line), services).Convert();
+        allConverted = rule.has_value();
+        if (rule) rules.push_back(std::move(*rule));
+    } else if (line.shared) {
         std::optional<DepfileRule> rule = SharedRun(line, plans, services).Convert();
         allConverted = rule.has_value();
         if (rule) rules.push_back(std::move(*rule));

@@ -17,6 +17,12 @@ std::string_view StemOf(std::string_view path);
 // The option file beside an image: "art/ship.png" -> "art/ship.lumi".
 std::string OptionFilePathFor(std::string_view imagePath);
 
+// A path an option file names, as the run opens it: a relative `path` is
+// taken from the option file's directory ("art/ship.lumi" and "ship.gpl"
+// give "art/ship.gpl"); an absolute one (on Windows also one with a drive)
+// stays as it is.
+std::string PathBeside(std::string_view optionFile, std::string_view path);
+
 // The symbol base for an image: its stem with each byte outside
 // [A-Za-z0-9_] replaced by '_', and '_' before a leading digit.
 std::string SymbolFromFileName(std::string_view imagePath);
