@@ -840,6 +840,10 @@ Outputs:
                           as NAME.h + NAME.c or .s (bin: NAME.img.bin,
                           NAME.pal.bin and <symbol>.map.bin) in --output-dir;
                           tiles layout with a regular map unless --affine-map
+      --shared-palette NAME  one palette from all IMAGEs' colours (NAMEPal),
+                          written once as NAME.h + NAME.c or .s (bin:
+                          NAME.pal.bin) in --output-dir; each image keeps its
+                          own data and writes no palette
       --depfile FILE      also write a Make dependency file, for Make and Ninja
 Data:
       --bpp N             bits per pixel: 4, 8 (default) or 16 (direct colour,
@@ -851,6 +855,9 @@ Data:
       --transparent I     palette index I, or the colour '#RRGGBB', becomes
                           index 0
       --palette-count N   how many palette entries to write (1 to 256)
+      --palette FILE      the palette is FILE's, entry for entry: a GIMP
+                          .gpl, JASC .pal, Adobe .act or a PNG, BMP or PCX
+                          image's palette; pixels map onto it by colour
       --no-palette        write no palette
       --palette-only      write the palette alone
       --compress METHOD   none (default), lz77, rle, huff or auto (the
@@ -875,9 +882,10 @@ Messages:
 Option files: the options in art/ship.lumi apply to art/ship.png before the
 command line's. Words are separated by blanks, "double quotes" keep blanks in a
 value, and # at the start of a word comments out the rest of the line. There,
---output, --name, --output-dir, --shared, --depfile, --help and --version are
-refused. The images of a shared set must agree on the options that decide its
-format (all but --verbose and --quiet).
+--output, --name, --output-dir, --shared, --shared-palette, --depfile, --help
+and --version are refused, and a relative --palette FILE is taken from the
+option file's directory. The images of a shared set must agree on the options
+that decide its format (all but --verbose and --quiet).
 
 Exit status: 0 when every image converted, 1 when any failed, 2 for a usage
 error. The manual: man lumi
