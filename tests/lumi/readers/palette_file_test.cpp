@@ -1,5 +1,7 @@
 // Palette files for --palette: each kind read entry for entry, told apart by
 // content, and refused with the line at fault when malformed.
+#include "lumi/readers/palette_file.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "lumi/readers/image_readers.h"
-#include "lumi/readers/palette_file.h"
 #include "reader_fixtures.h"
 
 namespace lumi {
@@ -140,8 +141,7 @@ std::string GimpColours(unsigned count) {
 
 TEST(PaletteFile, RefusesMalformedFilesNamingTheLine) {
     const std::vector<BadFile> files = {
-        {"gimp colour of two channels", Bytes("GIMP Palette\n1 2 3\n255 0\n"), 3,
-         "not '255 0'"},
+        {"gimp colour of two channels", Bytes("GIMP Palette\n1 2 3\n255 0\n"), 3, "not '255 0'"},
         {"gimp channel past 255", Bytes("GIMP Palette\n# x\n256 0 0\n"), 3, "0 to 255"},
         {"gimp colour with commas", Bytes("GIMP Palette\n12,34,56\n"), 2, "not '12,34,56'"},
         {"gimp header line after a colour", Bytes("GIMP Palette\n1 2 3\nColumns: 4\n"), 3,
@@ -156,16 +156,14 @@ TEST(PaletteFile, RefusesMalformedFilesNamingTheLine) {
          "ends after 2 of the 3"},
         {"jasc with more colours than its count", Bytes("JASC-PAL\n0100\n1\n1 2 3\n4 5 6\n"), 5,
          "more colours than the 1"},
-        {"jasc colour of four numbers", Bytes("JASC-PAL\n0100\n1\n1 2 3 4\n"), 4,
-         "not '1 2 3 4'"},
+        {"jasc colour of four numbers", Bytes("JASC-PAL\n0100\n1\n1 2 3 4\n"), 4, "not '1 2 3 4'"},
         {"colour table count 0", ColourTable({{0, 0xFFFF}}), std::nullopt, "is 0, not 1 to 256"},
         {"colour table count 257", ColourTable({{257, 0xFFFF}}), std::nullopt,
          "is 257, not 1 to 256"},
         {"colour table transparent index past its count", ColourTable({{3, 3}}), std::nullopt,
          "index (bytes 770-771) is 3, past its 3 colours"},
         {"neither kind", Bytes("R G B\n1 2 3\n"), std::nullopt, "not a palette file"},
-        {"image without a palette", test::ReadFixture("bmp24.bmp"), std::nullopt,
-         "has no palette"},
+        {"image without a palette", test::ReadFixture("bmp24.bmp"), std::nullopt, "has no palette"},
         {"damaged image", Bytes("BM and nothing more"), std::nullopt, "BMP"},
     };
     for (const BadFile& file : files) {
