@@ -57,7 +57,7 @@ struct ImageSettings {
     // The image belongs to a shared tile set (--shared), which has a map.
     bool shared = false;
     // --palette FILE: the file the run reads into conversion.palette.
-    std::optional<std::string> paletteFile;
+    std::optional<std::string> paletteFile = std::nullopt;
     // The image is one of a --shared-palette call: it writes no palette.
     bool sharedPalette = false;
 };
