@@ -1,7 +1,8 @@
 /* A sprite sheet as objects with one-dimensional tile mapping: every frame of
    SPRITE_WIDTH x SPRITE_HEIGHT pixels becomes one object, the frames placed
    left to right in rows across the screen, 4 pixels apart and 4 pixels from
-   the top-left corner. The other objects are hidden. TILE_BPP is 4 or 8. */
+   the top-left corner. The other objects are hidden. TILE_BPP is 4 or 8; at
+   4 bpp the objects draw from the palette bank the sheet lies in. */
 #include "gba.h"
 #include "picture.h"
 
@@ -46,7 +47,11 @@ int main(void) {
         volatile u16* attributes = OAM + frame * 4;
         attributes[0] = (u16)(y | (TILE_BPP == 8 ? ATTR0_8BPP : 0) | (shape->shape << 14));
         attributes[1] = (u16)(x | (shape->size << 14));
+#if TILE_BPP == 4
+        attributes[2] = (u16)(frame * tile_units_per_frame | picturePalBank << 12);
+#else
         attributes[2] = (u16)(frame * tile_units_per_frame);
+#endif
     }
     REG_DISPCNT = DISPCNT_MODE(0) | DISPCNT_OBJ | DISPCNT_OBJ_1D;
     picture_shown();
