@@ -142,6 +142,24 @@ TEST(PaletteFile, AnOptionFileNamesItsPaletteFromItsOwnDirectory) {
     EXPECT_EQ(ReadFileBytes(dir / "pic.img.bin"), Packed4(kPictureIndices));
 }
 
+// A shared tile set's images map onto the file's palette too: pictures in
+// colours, which alone would get a palette built from them.
+TEST(PaletteFile, ASharedTileSetTakesItsPaletteFromTheFile) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "artist.pal", JascText(kArtistPalette));
+    std::vector<Rgb> left(64, kArtistPalette[4]), right(64, kArtistPalette[2]);
+    WriteFileBytes(dir / "left.bmp", Bmp24(8, 8, left));
+    WriteFileBytes(dir / "right.bmp", Bmp24(8, 8, right));
+    const ProgramResult r = Lumi({"--shared", "level", "--palette", "artist.pal", "--depfile",
+                                  "level.d", "-f", "bin", "left.bmp", "right.bmp"},
+                                 dir.path());
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(dir / "level.pal.bin"), PaletteBytes(kArtistPalette));
+    EXPECT_EQ(ReadFileBytes(dir / "level.img.bin"),
+              std::string(64, '\x04') + std::string(64, '\x02'));
+    EXPECT_NE(ReadFileBytes(dir / "level.d").find(" artist.pal\n"), std::string::npos);
+}
+
 struct Refusal {
     const char* name;
     std::map<std::string, std::string> files;
