@@ -97,7 +97,23 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
     return settings;
 }
 
-void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services);
+// With --verbose at 4 bpp: how many palette banks the data draws from, as
+// that decides how much of the palette memory it takes.
+void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settings,
+                        const std::string& where, RunServices services) {
+    if (!settings.verbose || settings.conversion.bitsPerPixel != 4 || asset.paletteBanks <= 0) {
+        return;
+    }
+    services.out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
+                 << (asset.paletteBanks == 1 ? "" : "s") << '\n';
+}
+
+void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services) {
+    for (const Warning& warning : warnings) {
+        services.err << kProgram << Where(image, warning.pixel) << ": warning: " << warning.message
+                     << '\n';
+    }
+}
 
 // --palette FILE: the file's entries become the conversion's palette, and the
 // file an input of the rule. Throws ImageFailure for a file that is no
@@ -117,24 +133,6 @@ void LoadPaletteFile(ImageSettings& settings, DepfileRule& rule, RunServices ser
     }
     if (!settings.quiet) ReportWarnings(path, warnings, services);
     settings.conversion.palette = GivenPalette{path, std::move(entries)};
-}
-
-// With --verbose at 4 bpp: how many palette banks the data draws from, as
-// that decides how much of the palette memory it takes.
-void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settings,
-                        const std::string& where, RunServices services) {
-    if (!settings.verbose || settings.conversion.bitsPerPixel != 4 || asset.paletteBanks <= 0) {
-        return;
-    }
-    services.out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
-                 << (asset.paletteBanks == 1 ? "" : "s") << '\n';
-}
-
-void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services) {
-    for (const Warning& warning : warnings) {
-        services.err << kProgram << Where(image, warning.pixel) << ": warning: " << warning.message
-                     << '\n';
-    }
 }
 
 class ImageRun {
