@@ -565,9 +565,11 @@ std::vector<FrameCase> Cases() {
     }
     {
         const Image scene = TiledScene(30, 20, 8, 1, 2);
-        FrameCase c{"PaletteAct8bppMap",
+        Conversion asm8 = Converted(8, Layout::Map);
+        asm8.format = Format::Asm;
+        FrameCase c{"PaletteAct8bppMapAsm",
                     picture(scene),
-                    Converted(8, Layout::Map),
+                    asm8,
                     "background.c",
                     {Define("TILE_BPP", 8), Define("MAP_LAYOUT_SCREENBLOCKS", 0)},
                     ScrolledPicture(0, 0)};
