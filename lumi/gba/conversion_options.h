@@ -38,6 +38,10 @@ struct ConversionOptions {
     std::uint32_t spriteWidth = 0;  // with Layout::Sprite: one of the GBA's object shapes
     std::uint32_t spriteHeight = 0;
     std::optional<TransparentChoice> transparent;
+    // `--alpha-threshold N` (1 to 255): alpha below N is transparent, any
+    // other alpha opaque. Unset: alpha 0 is transparent, 255 opaque, and any
+    // other alpha an error, as the GBA has no partial transparency.
+    std::optional<std::uint8_t> alphaThreshold;
     std::optional<int> paletteCount;  // 1 to 256; unset: the default for the image
     bool writePalette = true;         // false: --no-palette
     bool paletteOnly = false;         // --palette-only

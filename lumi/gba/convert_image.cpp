@@ -142,10 +142,11 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
         // written entry for entry unless a count is given.
         if (!options.paletteOnly) CheckLayoutSize(image.width, image.height, options);
         const Image mapped = OntoGivenPalette(image, *options.palette, options.transparent,
-                                              options.bitsPerPixel, false);
+                                              options.bitsPerPixel, false, options.alphaThreshold);
         ConversionOptions rest = options;
         rest.palette.reset();
         rest.transparent.reset();
+        rest.alphaThreshold.reset();
         rest.paletteCount =
             options.paletteCount.value_or(static_cast<int>(options.palette->entries.size()));
         return ConvertImage(mapped, rest, warnings);
@@ -158,11 +159,14 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
     asset.defines.push_back({options.symbol + "Height", image.height});
 
     if (options.bitsPerPixel == 16) {
-        AddImageBlock(asset, options, PackColourRows(DirectColours(image, options.transparent)));
+        AddImageBlock(
+            asset, options,
+            PackColourRows(DirectColours(image, options.transparent, options.alphaThreshold)));
         return asset;
     }
 
-    IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings);
+    IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings,
+                                      options.alphaThreshold);
     std::size_t defaultPaletteCount = indexed.palette.size();
     if (options.bitsPerPixel == 4) {
         // Without a map nothing names a bank per tile: the image lies in one,

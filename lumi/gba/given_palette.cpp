@@ -24,17 +24,22 @@ std::string ColourWords(const Rgba& colour) {
     return HexColour(colour) + " (15-bit " + HexBgr15(Bgr15Of(colour)) + ")";
 }
 
-// Each pixel's colour, alpha 0 for a transparent one and 255 for the others.
+// Each pixel's colour, alpha 0 for a transparent one and 255 for the others,
+// by the rules the conversion has without a given palette.
 std::vector<Rgba> PixelColours(const Image& image,
-                               const std::optional<TransparentChoice>& transparent) {
+                               const std::optional<TransparentChoice>& transparent,
+                               std::optional<std::uint8_t> alphaThreshold) {
     std::vector<Rgba> colours;
     if (image.hasPalette) {
         CheckIndicesInPalette(image);
-        const std::uint8_t clear = transparent ? TransparentEntry(image.palette, *transparent) : 0;
+        // Every transparent entry becomes index 0 here, so several may be used.
+        const PaletteTransparency resolved =
+            ResolvePaletteTransparency(image, transparent, alphaThreshold, false);
+        const std::uint8_t clear = resolved.entry.value_or(0);
         colours.reserve(image.indices.size());
         for (const std::uint8_t index : image.indices) {
             Rgba colour = image.palette[index];
-            colour.alpha = index == clear || colour.alpha == 0 ? 0 : 255;
+            colour.alpha = index == clear || resolved.transparent[index] ? 0 : 255;
             colours.push_back(colour);
         }
         return colours;
@@ -47,7 +52,16 @@ std::vector<Rgba> PixelColours(const Image& image,
     colours = image.pixels;
     for (std::size_t i = 0; i < colours.size(); ++i) {
         Rgba& colour = colours[i];
-        if (colour.alpha != 0 && colour.alpha != 255) throw PartialAlphaError(image, i);
+        switch (OpacityOf(colour.alpha, alphaThreshold)) {
+            case Opacity::Transparent:
+                colour.alpha = 0;
+                break;
+            case Opacity::Partial:
+                throw PartialAlphaError(image, i);
+            case Opacity::Opaque:
+                colour.alpha = 255;
+                break;
+        }
         if (clear && colour.red == clear->red && colour.green == clear->green &&
             colour.blue == clear->blue)
             colour.alpha = 0;
@@ -152,8 +166,8 @@ std::uint8_t LowestBank(const Image& image, const std::vector<Rgba>& colours,
 
 Image OntoGivenPalette(const Image& image, const GivenPalette& palette,
                        const std::optional<TransparentChoice>& transparent, int bitsPerPixel,
-                       bool bankPerTile) {
-    const std::vector<Rgba> colours = PixelColours(image, transparent);
+                       bool bankPerTile, std::optional<std::uint8_t> alphaThreshold) {
+    const std::vector<Rgba> colours = PixelColours(image, transparent, alphaThreshold);
     const bool banked = bitsPerPixel == 4;
     const PaletteLookup lookup(palette.entries, banked);
     CheckColoursInPalette(image, colours, lookup, palette, banked);
@@ -162,7 +176,10 @@ Image OntoGivenPalette(const Image& image, const GivenPalette& palette,
     out.width = image.width;
     out.height = image.height;
     out.hasPalette = true;
+    // Opaque entries: the pixels' transparency is settled, and the entries'
+    // alpha must not make the conversion move one to index 0.
     out.palette = palette.entries;
+    for (Rgba& entry : out.palette) entry.alpha = 255;
     out.indices.resize(colours.size());
     if (!banked) {
         for (std::size_t i = 0; i < colours.size(); ++i)
@@ -191,7 +208,8 @@ Image OntoGivenPalette(const Image& image, const GivenPalette& palette,
 
 std::vector<Rgba> BuildSharedPalette(const std::vector<PaletteSharer>& images,
                                      const std::optional<TransparentChoice>& transparent,
-                                     int bitsPerPixel, std::vector<Warnings>& warnings) {
+                                     int bitsPerPixel, std::vector<Warnings>& warnings,
+                                     std::optional<std::uint8_t> alphaThreshold) {
     warnings.assign(images.size(), {});
     // The pixels arrive with their transparency settled; the indexer only
     // needs the transparent colour for entry 0.
@@ -211,7 +229,7 @@ std::vector<Rgba> BuildSharedPalette(const std::vector<PaletteSharer>& images,
             Image colours;
             colours.width = image.width;
             colours.height = image.height;
-            colours.pixels = PixelColours(image, transparent);
+            colours.pixels = PixelColours(image, transparent, alphaThreshold);
             const std::vector<std::uint8_t> ids = indexer.Index(colours, warnings[k]);
             if (!banked) continue;
             const bool perTile = options.map != MapKind::None;
@@ -274,8 +292,8 @@ SharedPalette ShareOnePalette(const std::string& name, const std::vector<Palette
         throw ConversionError("a shared palette is for 4 or 8 bpp, not " +
                               std::to_string(first.bitsPerPixel) + " bpp");
     SharedPalette shared;
-    shared.palette = {name,
-                      BuildSharedPalette(images, first.transparent, first.bitsPerPixel, warnings)};
+    shared.palette = {name, BuildSharedPalette(images, first.transparent, first.bitsPerPixel,
+                                               warnings, first.alphaThreshold)};
     AddPaletteBlock(shared.asset, name, first, shared.palette.entries,
                     shared.palette.entries.size());
     if (first.bitsPerPixel == 4)

@@ -16,8 +16,10 @@ namespace lumi {
 
 // The image as a palette image with `palette`'s entries. Pixels map by
 // colour, compared in 15 bits, never by index: a palette image's pixel by its
-// entry's colour. Transparent pixels take index 0: fully transparent ones, a
-// palette image's entry-0 pixels (or the entry `transparent` names), pixels of
+// entry's colour. Transparent pixels take index 0: transparent ones (by alpha
+// and `alphaThreshold`, as without a given palette), a palette image's pixels
+// of its transparent entry (entry 0 unless `transparent` or its alpha names
+// another), pixels of
 // the `transparent` colour, and pixels of entry 0's colour where no entry they
 // may take has it (entry 0 is the transparent entry). Other pixels take the
 // first entry from 1 of their colour; an entry whose alpha is 0 matches none.
@@ -31,7 +33,7 @@ namespace lumi {
 // colours so far. `width` and `height` are multiples of 8 with `bankPerTile`.
 Image OntoGivenPalette(const Image& image, const GivenPalette& palette,
                        const std::optional<TransparentChoice>& transparent, int bitsPerPixel,
-                       bool bankPerTile);
+                       bool bankPerTile, std::optional<std::uint8_t> alphaThreshold = std::nullopt);
 
 // One image of a `--shared-palette` call: the picture and its own options
 // (its layout must fit its size; at 4 bpp a map names each tile's bank, and
@@ -53,7 +55,8 @@ struct PaletteSharer {
 // SharedImageError (tile_set.h) for a failure caused by one image.
 std::vector<Rgba> BuildSharedPalette(const std::vector<PaletteSharer>& images,
                                      const std::optional<TransparentChoice>& transparent,
-                                     int bitsPerPixel, std::vector<Warnings>& warnings);
+                                     int bitsPerPixel, std::vector<Warnings>& warnings,
+                                     std::optional<std::uint8_t> alphaThreshold = std::nullopt);
 
 // `--shared-palette NAME`: the palette for all `images` (BuildSharedPalette,
 // with the first image's depth and transparent choice) and its own outputs,

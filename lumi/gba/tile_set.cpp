@@ -107,8 +107,8 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
         ForImage(k, [&] {
             const Image& image = *images[k];
             CheckMappedSize(image, options);
-            IndexedImage indexed =
-                IndexImage(image, options.transparent, options.bitsPerPixel, *warnings[k]);
+            IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel,
+                                              *warnings[k], options.alphaThreshold);
             if (k == 0)
                 source.palette = std::move(indexed.palette);
             else if (!SamePalette(indexed.palette, source.palette))
@@ -135,7 +135,7 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
 TileSource DirectSource8(const std::vector<const Image*>& images, const ConversionOptions& options,
                          std::vector<Warnings*>& warnings) {
     TileSource source;
-    DirectColourIndexer indexer(options.transparent, ColourRoom::EightBpp);
+    DirectColourIndexer indexer(options.transparent, ColourRoom::EightBpp, options.alphaThreshold);
     for (std::size_t k = 0; k < images.size(); ++k) {
         ForImage(k, [&] {
             const Image& image = *images[k];
@@ -156,7 +156,8 @@ TileSource DirectSource8(const std::vector<const Image*>& images, const Conversi
 TileSource DirectSource4(const std::vector<const Image*>& images, const ConversionOptions& options,
                          std::vector<Warnings*>& warnings) {
     TileSource source;
-    DirectColourIndexer indexer(options.transparent, ColourRoom::FourBppBanks);
+    DirectColourIndexer indexer(options.transparent, ColourRoom::FourBppBanks,
+                                options.alphaThreshold);
     // The tiles' colour numbers as positions first; the packing then gives
     // each its bank and the values within it.
     std::vector<std::vector<std::uint16_t>> tileColours;
@@ -224,13 +225,14 @@ TileSource GivenPaletteSource(const std::vector<const Image*>& images,
         ForImage(k, [&] {
             CheckMappedSize(*images[k], options);
             mapped[k] = OntoGivenPalette(*images[k], *options.palette, options.transparent,
-                                         options.bitsPerPixel, true);
+                                         options.bitsPerPixel, true, options.alphaThreshold);
         });
         pictures.push_back(&mapped[k]);
     }
     ConversionOptions rest = options;
     rest.palette.reset();
     rest.transparent.reset();
+    rest.alphaThreshold.reset();
     TileSource source = PalettedSource(pictures, rest, warnings);
     source.defaultPaletteCount = options.palette->entries.size();
     return source;

@@ -186,6 +186,14 @@ void ApplyTransparent(ParseState& state, const std::string& value) {
     state.result.imageOptions.transparent = static_cast<std::uint8_t>(index);
 }
 
+void ApplyAlphaThreshold(ParseState& state, const std::string& value) {
+    int threshold = 0;
+    if (!ParseDecimal(value, 255, threshold) || threshold < 1) {
+        throw UsageError("--alpha-threshold must be from 1 to 255, not " + Quoted(value));
+    }
+    state.result.imageOptions.alphaThreshold = static_cast<std::uint8_t>(threshold);
+}
+
 void ApplyPaletteCount(ParseState& state, const std::string& value) {
     int count = 0;
     if (!ParseDecimal(value, 256, count) || count < 1) {
@@ -297,7 +305,7 @@ void ApplyVersion(ParseState& state, const std::string&) {
     state.result.request = CommandLine::Request::Version;
 }
 
-constexpr std::array<OptionSpec, 27> kOptions{{
+constexpr std::array<OptionSpec, 28> kOptions{{
     {"output", 'o', true, Scope::Run, Group::None, ApplyOutput},
     {"output-dir", 'd', true, Scope::Run, Group::None, ApplyOutputDirectory},
     {"name", 'n', true, Scope::Run, Group::None, ApplyName},
@@ -307,6 +315,7 @@ constexpr std::array<OptionSpec, 27> kOptions{{
     {"tiles", 0, false, Scope::Image, Group::Layout, ApplyTiles},
     {"sprite", 0, true, Scope::Image, Group::Layout, ApplySprite},
     {"transparent", 0, true, Scope::Image, Group::None, ApplyTransparent},
+    {"alpha-threshold", 0, true, Scope::Image, Group::None, ApplyAlphaThreshold},
     {"palette-count", 0, true, Scope::Image, Group::None, ApplyPaletteCount},
     {"no-palette", 0, false, Scope::Image, Group::Palette, ApplyNoPalette},
     {"palette-only", 0, false, Scope::Image, Group::Palette, ApplyPaletteOnly},
@@ -471,6 +480,7 @@ void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
         conversion.spriteHeight = values.sprite->height;
     }
     if (values.transparent) conversion.transparent = values.transparent;
+    if (values.alphaThreshold) conversion.alphaThreshold = values.alphaThreshold;
     if (values.paletteCount) conversion.paletteCount = values.paletteCount;
     if (values.palette) {
         conversion.writePalette = *values.palette != PaletteOutput::NoPalette;
@@ -628,6 +638,11 @@ std::optional<std::string> TransparentWords(const ImageSettings& s) {
     return "--transparent '" + hex + "'";
 }
 
+std::optional<std::string> AlphaThresholdWords(const ImageSettings& s) {
+    if (!s.conversion.alphaThreshold) return std::nullopt;
+    return "--alpha-threshold " + std::to_string(*s.conversion.alphaThreshold);
+}
+
 std::optional<std::string> PaletteCountWords(const ImageSettings& s) {
     if (!s.conversion.paletteCount) return std::nullopt;
     return "--palette-count " + std::to_string(*s.conversion.paletteCount);
@@ -674,11 +689,12 @@ std::optional<std::string> CompressWords(const ImageSettings& s) {
 }
 
 // Everything in ConversionOptions but the symbol, and the output format.
-constexpr std::array<SharedSetting, 13> kSharedSettings{{
+constexpr std::array<SharedSetting, 14> kSharedSettings{{
     {FormatWords},
     {DepthWords},
     {LayoutWords},
     {TransparentWords},
+    {AlphaThresholdWords},
     {PaletteCountWords},
     {PaletteWords},
     {PaletteFileWords},
@@ -691,10 +707,11 @@ constexpr std::array<SharedSetting, 13> kSharedSettings{{
 }};
 
 // What decides a shared palette and the files it is written in.
-constexpr std::array<SharedSetting, 4> kSharedPaletteSettings{{
+constexpr std::array<SharedSetting, 5> kSharedPaletteSettings{{
     {FormatWords},
     {DepthWords},
     {TransparentWords},
+    {AlphaThresholdWords},
     {PaletteCountWords},
 }};
 
@@ -853,7 +870,10 @@ Data:
       --sprite WxH        object frames of W x H pixels, a GBA object shape
                           from 8x8 to 64x64, one-dimensional mapping
       --transparent I     palette index I, or the colour '#RRGGBB', becomes
-                          index 0
+                          index 0 (default: in a PNG palette, the first
+                          index that its tRNS chunk makes transparent)
+      --alpha-threshold N alpha below N (1 to 255) is transparent, any other
+                          opaque (default: only alpha 0 and 255 convert)
       --palette-count N   how many palette entries to write (1 to 256)
       --palette FILE      the palette is FILE's, entry for entry: a GIMP
                           .gpl, JASC .pal, Adobe .act or a PNG, BMP or PCX
@@ -873,8 +893,9 @@ Maps (tiles layout, implied by a map):
       --map-layout L      flat (default: row by row) or screenblocks (32x32
                           blocks, as a regular background reads them)
 Messages:
-  -v, --verbose           print a line for each output written, and the number
-                          of palette banks at 4 bpp
+  -v, --verbose           print a line for each output written, the number of
+                          palette banks at 4 bpp, and each pair of colours
+                          that share a 15-bit colour
   -q, --quiet             print no warnings
       --help              print this text and exit
       --version           print the version and exit

@@ -30,6 +30,7 @@ struct ImageOptionValues {
     std::optional<Layout> layout;
     std::optional<SpriteShape> sprite;  // with layout Sprite
     std::optional<TransparentChoice> transparent;
+    std::optional<std::uint8_t> alphaThreshold;  // --alpha-threshold, 1 to 255
     std::optional<int> paletteCount;
     std::optional<PaletteOutput> palette;
     std::optional<std::string> paletteFile;  // --palette FILE
@@ -85,7 +86,8 @@ std::optional<std::string> SharedSetDifference(const ImageSettings& image,
 
 // The images of a --shared-palette call each keep their own data, but the
 // palette is made for them all: the first of the options that decide it
-// (--bpp, --transparent, --palette-count) and the output format it is
+// (--bpp, --transparent, --alpha-threshold, --palette-count) and the output
+// format it is
 // written in that differs, as SharedSetDifference says it.
 std::optional<std::string> SharedPaletteDifference(const ImageSettings& image,
                                                    const ImageSettings& first,

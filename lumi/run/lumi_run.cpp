@@ -108,8 +108,11 @@ void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settin
                  << (asset.paletteBanks == 1 ? "" : "s") << '\n';
 }
 
-void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services) {
+// A warning's details (each of many colour pairs) only with --verbose.
+void ReportWarnings(const std::string& image, const Warnings& warnings, bool verbose,
+                    RunServices services) {
     for (const Warning& warning : warnings) {
+        if (warning.verboseOnly && !verbose) continue;
         services.err << kProgram << Where(image, warning.pixel) << ": warning: " << warning.message
                      << '\n';
     }
@@ -131,14 +134,18 @@ void LoadPaletteFile(ImageSettings& settings, DepfileRule& rule, RunServices ser
         const std::string line = error.line() ? ":" + std::to_string(*error.line()) : "";
         throw ImageFailure{path + line, error.what()};
     }
-    if (!settings.quiet) ReportWarnings(path, warnings, services);
+    if (!settings.quiet) ReportWarnings(path, warnings, settings.verbose, services);
     settings.conversion.palette = GivenPalette{path, std::move(entries)};
 }
 
 class ImageRun {
   public:
     ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
-        : line_(line), plan_(plan), services_(services), quiet_(line.imageOptions.quiet) {}
+        : line_(line),
+          plan_(plan),
+          services_(services),
+          quiet_(line.imageOptions.quiet),
+          verbose_(line.imageOptions.verbose) {}
 
     // Converts the image and replaces its outputs; the rule for the
     // dependency file when it converted.
@@ -159,7 +166,7 @@ class ImageRun {
         } catch (const std::exception& error) {
             failure = ImageFailure{plan_.image, error.what()};
         }
-        if (!quiet_) ReportWarnings(plan_.image, warnings, services_);
+        if (!quiet_) ReportWarnings(plan_.image, warnings, verbose_, services_);
         if (failure) {
             services_.err << kProgram << failure->where << ": " << failure->message << '\n';
         }
@@ -173,6 +180,7 @@ class ImageRun {
         rule.inputs.push_back(plan_.image);
         ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
         quiet_ = settings.quiet;
+        verbose_ = settings.verbose;
         LoadPaletteFile(settings, rule, services_);
         // The file and the decoded picture are dropped before the outputs'
         // text is made, so a big picture's copies are not all held at once.
@@ -193,6 +201,7 @@ class ImageRun {
     const ImagePlan& plan_;
     RunServices services_;
     bool quiet_;
+    bool verbose_;
 };
 
 // All images of --shared NAME into one set of outputs at `base`. Each image
@@ -206,7 +215,8 @@ class SharedRun {
           plans_(plans),
           services_(services),
           warnings_(plans.size()),
-          quiet_(plans.size(), line.imageOptions.quiet) {}
+          quiet_(plans.size(), line.imageOptions.quiet),
+          verbose_(plans.size(), line.imageOptions.verbose) {}
 
     std::optional<DepfileRule> Convert() {
         std::optional<ImageFailure> failure;
@@ -228,7 +238,7 @@ class SharedRun {
             failure = ImageFailure{Subject(), error.what()};
         }
         for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], services_);
+            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], verbose_[k], services_);
         }
         if (failure) {
             services_.err << kProgram << failure->where << ": " << failure->message << '\n';
@@ -253,6 +263,7 @@ class SharedRun {
             rule.inputs.push_back(plan.image);
             settings.push_back(SettingsFor(line_, plan, services_, rule));
             quiet_[current_] = settings.back().quiet;
+            verbose_[current_] = settings.back().verbose;
             if (current_ == 0) continue;
             if (auto difference =
                     SharedSetDifference(settings.back(), settings.front(), plans_.front().image)) {
@@ -313,6 +324,7 @@ class SharedRun {
     RunServices services_;
     std::vector<Warnings> warnings_;
     std::vector<bool> quiet_;
+    std::vector<bool> verbose_;
     std::size_t current_ = 0;
 };
 
@@ -329,7 +341,8 @@ class SharedPaletteRun {
           base_(std::move(base)),
           services_(services),
           warnings_(plans.size()),
-          quiet_(plans.size(), line.imageOptions.quiet) {}
+          quiet_(plans.size(), line.imageOptions.quiet),
+          verbose_(plans.size(), line.imageOptions.verbose) {}
 
     std::optional<DepfileRule> Convert() {
         std::optional<ImageFailure> failure;
@@ -354,7 +367,7 @@ class SharedPaletteRun {
             failure = ImageFailure{subject(), error.what()};
         }
         for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], services_);
+            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], verbose_[k], services_);
         }
         if (failure) {
             services_.err << kProgram << failure->where << ": " << failure->message << '\n';
@@ -372,6 +385,7 @@ class SharedPaletteRun {
             rule.inputs.push_back(plan.image);
             settings.push_back(SettingsFor(line_, plan, services_, rule));
             quiet_[current_] = settings.back().quiet;
+            verbose_[current_] = settings.back().verbose;
             if (current_ == 0) continue;
             if (auto difference = SharedPaletteDifference(settings.back(), settings.front(),
                                                           plans_.front().image)) {
@@ -442,6 +456,7 @@ class SharedPaletteRun {
     RunServices services_;
     std::vector<Warnings> warnings_;
     std::vector<bool> quiet_;
+    std::vector<bool> verbose_;
     std::size_t current_ = 0;
 };
 

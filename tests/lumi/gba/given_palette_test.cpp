@@ -27,10 +27,15 @@ GivenPalette Given(std::vector<Rgba> entries) {
 
 std::vector<std::uint8_t> IndicesOnto(const Image& image, const std::vector<Rgba>& entries,
                                       int bpp = 8, bool bankPerTile = false,
-                                      std::optional<TransparentChoice> transparent = {}) {
-    const Image out = OntoGivenPalette(image, Given(entries), transparent, bpp, bankPerTile);
+                                      std::optional<TransparentChoice> transparent = {},
+                                      std::optional<std::uint8_t> alphaThreshold = {}) {
+    const Image out =
+        OntoGivenPalette(image, Given(entries), transparent, bpp, bankPerTile, alphaThreshold);
     EXPECT_TRUE(out.hasPalette);
-    EXPECT_EQ(out.palette, entries);
+    // The entries' colours, all opaque: the pixels' transparency is settled.
+    EXPECT_EQ(out.palette.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size() && i < out.palette.size(); ++i)
+        EXPECT_EQ(out.palette[i], (Rgba{entries[i].red, entries[i].green, entries[i].blue, 255}));
     return out.indices;
 }
 
@@ -64,6 +69,7 @@ TEST(GivenPalette, TransparentPixels) {
         Image image;
         std::optional<TransparentChoice> transparent;
         std::vector<std::uint8_t> indices;
+        std::optional<std::uint8_t> alphaThreshold = std::nullopt;
     };
     const std::vector<Case> cases = {
         {"entry 0's colour where no other entry has it",
@@ -99,7 +105,8 @@ TEST(GivenPalette, TransparentPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IndicesOnto(c.image, c.file, 8, false, c.transparent), c.indices);
+        EXPECT_EQ(IndicesOnto(c.image, c.file, 8, false, c.transparent, c.alphaThreshold),
+                  c.indices);
     }
 }
 

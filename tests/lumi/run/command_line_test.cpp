@@ -81,6 +81,8 @@ TEST(CommandLine, EachOptionInEachSpelling) {
         {{"--transparent=255", "s.png"}, "transparent=255 images=[s.png]"},
         {{"--transparent", "#FF00aa", "s.png"}, "transparent=#ff00aa images=[s.png]"},
         {{"--transparent=#000000", "s.png"}, "transparent=#000000 images=[s.png]"},
+        {{"--alpha-threshold", "1", "s.png"}, "alpha-threshold=1 images=[s.png]"},
+        {{"--alpha-threshold=255", "s.png"}, "alpha-threshold=255 images=[s.png]"},
         {{"--palette-count", "1", "s.png"}, "palette-count=1 images=[s.png]"},
         {{"--palette-count=256", "s.png"}, "palette-count=256 images=[s.png]"},
         {{"--no-palette", "s.png"}, "no-palette images=[s.png]"},
@@ -228,6 +230,11 @@ TEST(CommandLine, UsageErrorsAndTheirMessages) {
          "--sprite needs WIDTHxHEIGHT in pixels, such as 16x16, not '16x16x'"},
         {{"--sprite", "16*16", "s.png"},
          "--sprite needs WIDTHxHEIGHT in pixels, such as 16x16, not '16*16'"},
+        {{"--alpha-threshold", "0", "s.png"}, "--alpha-threshold must be from 1 to 255, not '0'"},
+        {{"--alpha-threshold", "256", "s.png"},
+         "--alpha-threshold must be from 1 to 255, not '256'"},
+        {{"--alpha-threshold", "half", "s.png"},
+         "--alpha-threshold must be from 1 to 255, not 'half'"},
         {{"--transparent", "256", "s.png"}, transparent + "'256'"},
         {{"--transparent", "-1", "s.png"}, transparent + "'-1'"},
         {{"--transparent", "#FFF", "s.png"}, transparent + "'#FFF'"},
@@ -528,6 +535,9 @@ TEST(CommandLine, SharedSetsNameTheFirstOptionThatDiffers) {
          {"--transparent", "#0a0B0c"},
          "--transparent 3 here, --transparent '#0a0b0c' for a.png"},
         {{}, {"--transparent", "0"}, "--transparent 0 for a.png, not here"},
+        {{"--alpha-threshold", "128"},
+         {"--alpha-threshold", "1"},
+         "--alpha-threshold 128 here, --alpha-threshold 1 for a.png"},
         {{"--palette-count", "16"},
          {"--palette-count", "32"},
          "--palette-count 16 here, --palette-count 32 for a.png"},
@@ -589,6 +599,7 @@ TEST(CommandLine, SharedPalettesNameTheFirstOptionThatDecidesIt) {
         {{"-f", "bin"}, {}, "--format bin here, --format c for a.png"},
         {{}, {"--transparent", "#FF00FF"}, "--transparent '#ff00ff' for a.png, not here"},
         {{"--palette-count", "16"}, {}, "--palette-count 16 here, not for a.png"},
+        {{"--alpha-threshold", "128"}, {}, "--alpha-threshold 128 here, not for a.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.difference);

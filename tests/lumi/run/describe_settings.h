@@ -38,6 +38,7 @@ inline std::string Describe(const ImageSettings& settings) {
             add("transparent=" + Hex(std::get<Rgba>(*c.transparent)));
         }
     }
+    if (c.alphaThreshold) add("alpha-threshold=" + std::to_string(*c.alphaThreshold));
     if (c.paletteCount) add("palette-count=" + std::to_string(*c.paletteCount));
     if (!c.writePalette) add("no-palette");
     if (c.paletteOnly) add("palette-only");
