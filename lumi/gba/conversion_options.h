@@ -56,6 +56,17 @@ struct ConversionOptions {
     bool blankTile = false;   // --blank-tile: tile 0 is all zero and serves blank positions
     MapLayout mapLayout = MapLayout::Flat;
 
+    // Where the data goes in the GBA's memory, when a source says so.
+    // `--palette-bank` (4 bpp, 0 to 15): the image's banks, from the first
+    // one its pixels use, become banks N, N+1, ...; the palette block starts
+    // at bank N and `<symbol>PalBank` names it. `--tile-offset` (with a map):
+    // the tile set is loaded this many tiles into its character block, so
+    // map entries number its tiles from there; `<symbol>TileOffset` names it.
+    // Unset, the banks are the image's own, the block starts at bank 0 and
+    // the tiles count from 0.
+    std::optional<int> paletteBank;
+    std::optional<int> tileOffset;
+
     // `--compress`: the image data and the map, never the palette.
     Compression compression = Compression::None;
 };

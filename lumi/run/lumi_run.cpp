@@ -1,12 +1,15 @@
 #include "lumi/run/lumi_run.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <new>
+#include <sstream>
 
 #include "lumi/readers/palette_file.h"
 #include "lumi/run/command_line.h"
 #include "lumi/run/naming.h"
+#include "lumi/writers/output_files.h"
 
 namespace lumi::run {
 
@@ -35,6 +38,13 @@ std::string Where(const std::string& path, const std::optional<PixelPosition>& p
 
 std::string TextOf(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
 }
 
 std::span<const std::uint8_t> BytesOf(const std::string& text) {
@@ -71,19 +81,19 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
                           DepfileRule& rule) {
     ImageSettings settings =
         StartingSettings(line.shared.has_value(), line.sharedPalette.has_value());
-    const std::string optionFile = OptionFilePathFor(plan.image);
+    const std::optional<std::string> optionFile = OptionFilePathFor(plan.image);
     std::optional<std::vector<std::uint8_t>> text;
-    if (optionFile != plan.image) text = services.inputs.ReadIfPresent(optionFile);
+    if (optionFile) text = services.inputs.ReadIfPresent(*optionFile);
     if (text) {
-        rule.inputs.push_back(optionFile);
+        rule.inputs.push_back(*optionFile);
         try {
             ImageOptionValues values = ParseOptionFile(TextOf(*text));
             // The option file names its palette file from where it lies.
             if (values.paletteFile)
-                values.paletteFile = PathBeside(optionFile, *values.paletteFile);
+                values.paletteFile = PathBeside(*optionFile, *values.paletteFile);
             ApplyOptions(values, settings);
         } catch (const UsageError& error) {
-            throw ImageFailure{optionFile + ":" + std::to_string(error.line().value_or(1)),
+            throw ImageFailure{*optionFile + ":" + std::to_string(error.line().value_or(1)),
                                error.what()};
         }
     }
@@ -92,7 +102,8 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
     // The command line's options alone passed this check, so a problem
     // here comes from combining them with the option file's.
     if (auto problem = CombinationProblem(settings)) {
-        throw ImageFailure{plan.image, *problem + " (with the options in " + optionFile + ")"};
+        throw ImageFailure{
+            plan.image, text ? *problem + " (with the options in " + *optionFile + ")" : *problem};
     }
     return settings;
 }
@@ -100,12 +111,12 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
 // With --verbose at 4 bpp: how many palette banks the data draws from, as
 // that decides how much of the palette memory it takes.
 void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settings,
-                        const std::string& where, RunServices services) {
+                        const std::string& where, std::ostream& out) {
     if (!settings.verbose || settings.conversion.bitsPerPixel != 4 || asset.paletteBanks <= 0) {
         return;
     }
-    services.out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
-                 << (asset.paletteBanks == 1 ? "" : "s") << '\n';
+    out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
+        << (asset.paletteBanks == 1 ? "" : "s") << '\n';
 }
 
 // A warning's details (each of many colour pairs) only with --verbose.
@@ -138,116 +149,187 @@ void LoadPaletteFile(ImageSettings& settings, DepfileRule& rule, RunServices ser
     settings.conversion.palette = GivenPalette{path, std::move(entries)};
 }
 
-class ImageRun {
-  public:
-    ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
-        : line_(line),
-          plan_(plan),
-          services_(services),
-          quiet_(line.imageOptions.quiet),
-          verbose_(line.imageOptions.verbose) {}
+// What one conversion (one image, or a shared tile set) would put in place,
+// held until every conversion of the run is done: the run refuses outputs
+// that would collide before it writes any.
+struct Prepared {
+    // Who the outputs belong to in messages: the image, or "--shared NAME".
+    std::string owner;
+    std::vector<OutputFile> files;
+    // Every name the outputs define: the asset's defines and blocks.
+    std::vector<std::string> symbols;
+    // One for each header: several where --shared-palette writes each
+    // image's and the palette's.
+    std::vector<std::string> includeGuards;
+    DepfileRule rule;  // its inputs; the outputs are the files
+};
 
-    // Converts the image and replaces its outputs; the rule for the
-    // dependency file when it converted.
-    std::optional<DepfileRule> Convert() {
-        Warnings warnings;
-        std::optional<ImageFailure> failure;
-        std::optional<DepfileRule> rule;
-        try {
-            rule = ConvertAndReplace(warnings);
-        } catch (const ImageFailure& caught) {
-            failure = caught;
-        } catch (const ConversionError& error) {
-            failure = ImageFailure{Where(plan_.image, error.pixel()), error.what()};
-        } catch (const FileError& error) {
-            failure = ImageFailure{error.path(), error.what()};
-        } catch (const std::bad_alloc&) {
-            failure = ImageFailure{plan_.image, "not enough memory to convert this image"};
-        } catch (const std::exception& error) {
-            failure = ImageFailure{plan_.image, error.what()};
+Prepared PreparedFrom(std::string owner, const ConvertedAsset& asset, std::vector<OutputFile> files,
+                      const std::string& base, DepfileRule rule) {
+    Prepared prepared{std::move(owner), std::move(files), {}, {}, std::move(rule)};
+    for (const Define& define : asset.defines) prepared.symbols.push_back(define.name);
+    for (const DataBlock& block : asset.blocks) prepared.symbols.push_back(block.symbol);
+    prepared.includeGuards.push_back(IncludeGuardFor(FileNameOf(base)));
+    for (const OutputFile& output : prepared.files) prepared.rule.outputs.push_back(output.path);
+    return prepared;
+}
+
+// One image or one shared set, in two steps: Prepare converts it and makes
+// its outputs' bytes; Finish (once the run has checked all of them) puts the
+// outputs in place and reports what the image said, in the order a run
+// without the check would have: palette banks, written files, warnings, the
+// failure.
+class Conversion {
+  public:
+    virtual ~Conversion() = default;
+    virtual void Prepare() = 0;
+    // The outputs to check, or nothing when the conversion failed.
+    const std::optional<Prepared>& Outputs() const { return prepared_; }
+
+    // Whether it converted and its outputs are in place.
+    bool Finish() {
+        bool converted = false;
+        if (prepared_ && !failure_) {
+            Attempt([&] {
+                if (!banksLine_.empty()) services_.out << banksLine_;
+                ReplaceOutputs(prepared_->files, verbose_, services_);
+                converted = true;
+            });
         }
-        if (!quiet_) ReportWarnings(plan_.image, warnings, verbose_, services_);
-        if (failure) {
-            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
+        prepared_.reset();
+        ReportWarnings();
+        if (failure_) {
+            services_.err << kProgram << failure_->where << ": " << failure_->message << '\n';
         }
         services_.err.flush();
-        return rule;
+        return converted;
+    }
+
+  protected:
+    explicit Conversion(RunServices services) : services_(services) {}
+
+    // Runs `step`, keeping the failure it ends in.
+    template <typename Step>
+    void Attempt(Step step) {
+        try {
+            step();
+        } catch (const ImageFailure& caught) {
+            failure_ = caught;
+        } catch (const FileError& error) {
+            failure_ = ImageFailure{error.path(), error.what()};
+        } catch (...) {
+            failure_ = FailureOf(std::current_exception());
+        }
+    }
+    virtual ImageFailure FailureOf(std::exception_ptr error) const = 0;
+    virtual void ReportWarnings() = 0;
+
+    void KeepBanksLine(const ConvertedAsset& asset, const ImageSettings& settings,
+                       const std::string& where) {
+        std::ostringstream line;
+        ReportPaletteBanks(asset, settings, where, line);
+        banksLine_ = line.str();
+    }
+
+    RunServices services_;
+    std::optional<Prepared> prepared_;
+    std::optional<ImageFailure> failure_;
+    bool verbose_ = false;
+    std::string banksLine_;
+};
+
+class ImageRun : public Conversion {
+  public:
+    ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
+        : Conversion(services), line_(line), plan_(plan), quiet_(line.imageOptions.quiet) {
+        verbose_ = line.imageOptions.verbose;
+    }
+
+    void Prepare() override {
+        Attempt([&] {
+            DepfileRule rule;
+            rule.inputs.push_back(plan_.image);
+            ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
+            quiet_ = settings.quiet;
+            verbose_ = settings.verbose;
+            LoadPaletteFile(settings, rule, services_);
+            // The file and the decoded picture are dropped before the outputs'
+            // text is made, so a big picture's copies are not all held at once.
+            const ConvertedAsset asset = [&] {
+                const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
+                const Image image = services_.steps.read(file, warnings_);
+                return services_.steps.convert(image, settings.conversion, warnings_);
+            }();
+            KeepBanksLine(asset, settings, plan_.image);
+            prepared_ = PreparedFrom(plan_.image, asset,
+                                     services_.steps.write(asset, plan_.base, settings.format),
+                                     plan_.base, std::move(rule));
+        });
     }
 
   private:
-    DepfileRule ConvertAndReplace(Warnings& warnings) {
-        DepfileRule rule;
-        rule.inputs.push_back(plan_.image);
-        ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
-        quiet_ = settings.quiet;
-        verbose_ = settings.verbose;
-        LoadPaletteFile(settings, rule, services_);
-        // The file and the decoded picture are dropped before the outputs'
-        // text is made, so a big picture's copies are not all held at once.
-        const ConvertedAsset asset = [&] {
-            const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
-            const Image image = services_.steps.read(file, warnings);
-            return services_.steps.convert(image, settings.conversion, warnings);
-        }();
-        ReportPaletteBanks(asset, settings, plan_.image, services_);
-        const std::vector<OutputFile> outputs =
-            services_.steps.write(asset, plan_.base, settings.format);
-        ReplaceOutputs(outputs, settings.verbose, services_);
-        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
-        return rule;
+    ImageFailure FailureOf(std::exception_ptr error) const override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ConversionError& error) {
+            return {Where(plan_.image, error.pixel()), error.what()};
+        } catch (const std::bad_alloc&) {
+            return {plan_.image, "not enough memory to convert this image"};
+        } catch (const std::exception& error) {
+            return {plan_.image, error.what()};
+        }
+    }
+    void ReportWarnings() override {
+        if (!quiet_) run::ReportWarnings(plan_.image, warnings_, verbose_, services_);
     }
 
     const CommandLine& line_;
     const ImagePlan& plan_;
-    RunServices services_;
+    Warnings warnings_;
     bool quiet_;
-    bool verbose_;
 };
 
 // All images of --shared NAME into one set of outputs at `base`. Each image
 // keeps its option file, but the set has one format, so the options that
 // decide it must agree. Any failure fails the whole set and leaves its old
 // outputs; one caused by an image names that image.
-class SharedRun {
+class SharedRun : public Conversion {
   public:
     SharedRun(const CommandLine& line, const std::vector<ImagePlan>& plans, RunServices services)
-        : line_(line),
+        : Conversion(services),
+          line_(line),
           plans_(plans),
-          services_(services),
           warnings_(plans.size()),
           quiet_(plans.size(), line.imageOptions.quiet),
-          verbose_(plans.size(), line.imageOptions.verbose) {}
+          imageVerbose_(plans.size(), line.imageOptions.verbose) {}
 
-    std::optional<DepfileRule> Convert() {
-        std::optional<ImageFailure> failure;
-        std::optional<DepfileRule> rule;
-        try {
-            rule = ConvertAndReplace();
-        } catch (const ImageFailure& caught) {
-            failure = caught;
-        } catch (const SharedImageError& error) {
-            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
-            failure = ImageFailure{Where(plans_[image].image, error.pixel()), error.what()};
-        } catch (const ConversionError& error) {
-            failure = ImageFailure{Where(Subject(), error.pixel()), error.what()};
-        } catch (const FileError& error) {
-            failure = ImageFailure{error.path(), error.what()};
-        } catch (const std::bad_alloc&) {
-            failure = ImageFailure{Subject(), "not enough memory to convert the shared tile set"};
-        } catch (const std::exception& error) {
-            failure = ImageFailure{Subject(), error.what()};
-        }
-        for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], verbose_[k], services_);
-        }
-        if (failure) {
-            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
-        }
-        services_.err.flush();
-        return rule;
+    void Prepare() override {
+        Attempt([&] { PrepareSet(); });
     }
 
   private:
+    ImageFailure FailureOf(std::exception_ptr error) const override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SharedImageError& error) {
+            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
+            return {Where(plans_[image].image, error.pixel()), error.what()};
+        } catch (const ConversionError& error) {
+            return {Where(Subject(), error.pixel()), error.what()};
+        } catch (const std::bad_alloc&) {
+            return {Subject(), "not enough memory to convert the shared tile set"};
+        } catch (const std::exception& error) {
+            return {Subject(), error.what()};
+        }
+    }
+    void ReportWarnings() override {
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            if (!quiet_[k]) {
+                run::ReportWarnings(plans_[k].image, warnings_[k], imageVerbose_[k], services_);
+            }
+        }
+    }
+
     // What a failure not caused by one image's options or pixels concerns:
     // the image being read, else the set's outputs.
     std::string Subject() const {
@@ -255,7 +337,7 @@ class SharedRun {
     }
     const std::string& Base() const { return plans_.front().base; }
 
-    DepfileRule ConvertAndReplace() {
+    void PrepareSet() {
         DepfileRule rule;
         std::vector<ImageSettings> settings;
         for (current_ = 0; current_ < plans_.size(); ++current_) {
@@ -263,7 +345,7 @@ class SharedRun {
             rule.inputs.push_back(plan.image);
             settings.push_back(SettingsFor(line_, plan, services_, rule));
             quiet_[current_] = settings.back().quiet;
-            verbose_[current_] = settings.back().verbose;
+            imageVerbose_[current_] = settings.back().verbose;
             if (current_ == 0) continue;
             if (auto difference =
                     SharedSetDifference(settings.back(), settings.front(), plans_.front().image)) {
@@ -300,16 +382,13 @@ class SharedRun {
         }
         KeepWarnings(conversionWarnings);
 
-        bool verbose = false;
-        for (const ImageSettings& image : settings) verbose = verbose || image.verbose;
+        for (const ImageSettings& image : settings) verbose_ = verbose_ || image.verbose;
         ImageSettings reported = settings.front();
-        reported.verbose = verbose;
-        ReportPaletteBanks(asset, reported, Base(), services_);
-        const std::vector<OutputFile> outputs =
-            services_.steps.write(asset, Base(), settings.front().format);
-        ReplaceOutputs(outputs, verbose, services_);
-        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
-        return rule;
+        reported.verbose = verbose_;
+        KeepBanksLine(asset, reported, Base());
+        prepared_ = PreparedFrom("--shared " + *line_.shared, asset,
+                                 services_.steps.write(asset, Base(), settings.front().format),
+                                 Base(), std::move(rule));
     }
 
     void KeepWarnings(std::vector<Warnings>& conversionWarnings) {
@@ -321,63 +400,62 @@ class SharedRun {
 
     const CommandLine& line_;
     const std::vector<ImagePlan>& plans_;
-    RunServices services_;
     std::vector<Warnings> warnings_;
     std::vector<bool> quiet_;
-    std::vector<bool> verbose_;
+    std::vector<bool> imageVerbose_;  // each image's own, for its warnings
     std::size_t current_ = 0;
 };
 
 // All images of --shared-palette NAME: each converts into its own outputs
 // against one palette made from all their colours, written once as NAME.*.
 // The palette depends on every image, so the call converts or fails as a
-// whole: every output is prepared before the first is put in place.
-class SharedPaletteRun {
+// whole: its outputs, the images' and NAME's, are put in place together.
+class SharedPaletteRun : public Conversion {
   public:
     SharedPaletteRun(const CommandLine& line, const std::vector<ImagePlan>& plans, std::string base,
                      RunServices services)
-        : line_(line),
+        : Conversion(services),
+          line_(line),
           plans_(plans),
           base_(std::move(base)),
-          services_(services),
           warnings_(plans.size()),
           quiet_(plans.size(), line.imageOptions.quiet),
-          verbose_(plans.size(), line.imageOptions.verbose) {}
+          imageVerbose_(plans.size(), line.imageOptions.verbose) {}
 
-    std::optional<DepfileRule> Convert() {
-        std::optional<ImageFailure> failure;
-        std::optional<DepfileRule> rule;
-        const auto subject = [&] {
-            return current_ < plans_.size() ? plans_[current_].image : base_;
-        };
-        try {
-            rule = ConvertAndReplace();
-        } catch (const ImageFailure& caught) {
-            failure = caught;
-        } catch (const SharedImageError& error) {
-            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
-            failure = ImageFailure{Where(plans_[image].image, error.pixel()), error.what()};
-        } catch (const ConversionError& error) {
-            failure = ImageFailure{Where(subject(), error.pixel()), error.what()};
-        } catch (const FileError& error) {
-            failure = ImageFailure{error.path(), error.what()};
-        } catch (const std::bad_alloc&) {
-            failure = ImageFailure{subject(), "not enough memory to convert this image"};
-        } catch (const std::exception& error) {
-            failure = ImageFailure{subject(), error.what()};
-        }
-        for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], verbose_[k], services_);
-        }
-        if (failure) {
-            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
-        }
-        services_.err.flush();
-        return rule;
+    void Prepare() override {
+        Attempt([&] { PrepareAll(); });
     }
 
   private:
-    DepfileRule ConvertAndReplace() {
+    ImageFailure FailureOf(std::exception_ptr error) const override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SharedImageError& error) {
+            const std::size_t image = error.image() < plans_.size() ? error.image() : 0;
+            return {Where(plans_[image].image, error.pixel()), error.what()};
+        } catch (const ConversionError& error) {
+            return {Where(Subject(), error.pixel()), error.what()};
+        } catch (const std::bad_alloc&) {
+            return {Subject(), "not enough memory to convert this image"};
+        } catch (const std::exception& error) {
+            return {Subject(), error.what()};
+        }
+    }
+    void ReportWarnings() override {
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            if (!quiet_[k]) {
+                run::ReportWarnings(plans_[k].image, warnings_[k], imageVerbose_[k], services_);
+            }
+        }
+    }
+
+    // What a failure not caused by one image concerns: the image at hand,
+    // else the palette's outputs.
+    std::string Subject() const {
+        return current_ < plans_.size() ? plans_[current_].image : base_;
+    }
+
+    void PrepareAll() {
         DepfileRule rule;
         std::vector<ImageSettings> settings;
         for (current_ = 0; current_ < plans_.size(); ++current_) {
@@ -385,7 +463,7 @@ class SharedPaletteRun {
             rule.inputs.push_back(plan.image);
             settings.push_back(SettingsFor(line_, plan, services_, rule));
             quiet_[current_] = settings.back().quiet;
-            verbose_[current_] = settings.back().verbose;
+            imageVerbose_[current_] = settings.back().verbose;
             if (current_ == 0) continue;
             if (auto difference = SharedPaletteDifference(settings.back(), settings.front(),
                                                           plans_.front().image)) {
@@ -417,31 +495,37 @@ class SharedPaletteRun {
         }
         KeepWarnings(paletteWarnings);
 
-        bool verbose = false;
-        std::vector<OutputFile> outputs;
+        // One set of outputs: each image's, then the palette's.
+        ConvertedAsset all;
+        std::vector<OutputFile> files;
+        std::vector<std::string> guards;
+        const auto add = [&](const ConvertedAsset& asset, const std::string& base,
+                             OutputFormat format) {
+            for (OutputFile& file : services_.steps.write(asset, base, format)) {
+                files.push_back(std::move(file));
+            }
+            all.defines.insert(all.defines.end(), asset.defines.begin(), asset.defines.end());
+            for (const DataBlock& block : asset.blocks) {
+                all.blocks.push_back({block.symbol, block.binaryName, block.element, {}});
+            }
+            guards.push_back(IncludeGuardFor(FileNameOf(base)));
+        };
         for (current_ = 0; current_ < plans_.size(); ++current_) {
             ImageSettings& image = settings[current_];
-            verbose = verbose || image.verbose;
+            verbose_ = verbose_ || image.verbose;
             image.conversion.palette = shared.palette;
             image.conversion.writePalette = false;
-            const ConvertedAsset asset =
-                services_.steps.convert(images[current_], image.conversion, warnings_[current_]);
-            for (OutputFile& output :
-                 services_.steps.write(asset, plans_[current_].base, image.format)) {
-                outputs.push_back(std::move(output));
-            }
+            add(services_.steps.convert(images[current_], image.conversion, warnings_[current_]),
+                plans_[current_].base, image.format);
         }
         current_ = plans_.size();
+        add(shared.asset, base_, settings.front().format);
         ImageSettings reported = settings.front();
-        reported.verbose = verbose;
-        ReportPaletteBanks(shared.asset, reported, base_, services_);
-        for (OutputFile& output :
-             services_.steps.write(shared.asset, base_, settings.front().format)) {
-            outputs.push_back(std::move(output));
-        }
-        ReplaceOutputs(outputs, verbose, services_);
-        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
-        return rule;
+        reported.verbose = verbose_;
+        KeepBanksLine(shared.asset, reported, base_);
+        prepared_ = PreparedFrom("--shared-palette " + *line_.sharedPalette, all, std::move(files),
+                                 base_, std::move(rule));
+        prepared_->includeGuards = std::move(guards);
     }
 
     void KeepWarnings(std::vector<Warnings>& more) {
@@ -453,10 +537,9 @@ class SharedPaletteRun {
     const CommandLine& line_;
     const std::vector<ImagePlan>& plans_;
     std::string base_;
-    RunServices services_;
     std::vector<Warnings> warnings_;
     std::vector<bool> quiet_;
-    std::vector<bool> verbose_;
+    std::vector<bool> imageVerbose_;  // each image's own, for its warnings
     std::size_t current_ = 0;
 };
 
@@ -513,6 +596,81 @@ std::vector<ImagePlan> PlanImages(const CommandLine& line) {
     return plans;
 }
 
+// Outputs that would collide: one file (where case does not count, as on
+// Windows and macOS), one include guard or one symbol, which would fail the
+// build or silently replace one image's data. Each name is claimed by the
+// first conversion that produces it, so a run of many images stays quick.
+void CheckCollisions(const std::vector<const Prepared*>& prepared) {
+    struct Claim {
+        const Prepared* owner;
+        const std::string* name;
+    };
+    const std::string separately = "; convert them in separate runs or rename one";
+    std::map<std::string, Claim> files;
+    for (const Prepared* one : prepared) {
+        for (const OutputFile& file : one->files) {
+            const auto [known, added] =
+                files.try_emplace(LowerCase(file.path), Claim{one, &file.path});
+            if (added) continue;
+            const Claim& first = known->second;
+            if (first.owner == one) {
+                throw UsageError(one->owner + " would write " + *first.name + " and " + file.path +
+                                 ", one file where case does not count; rename one");
+            }
+            const std::string pair = first.owner->owner + " and " + one->owner;
+            if (*first.name == file.path)
+                throw UsageError(pair + " would both write " + file.path + separately);
+            throw UsageError(pair + " would write " + *first.name + " and " + file.path +
+                             ", one file where case does not count" + separately);
+        }
+    }
+    std::map<std::string, const Prepared*> guards;
+    for (const Prepared* one : prepared) {
+        for (const std::string& guard : one->includeGuards) {
+            const auto [known, added] = guards.try_emplace(guard, one);
+            if (added) continue;
+            if (known->second == one) {
+                throw UsageError(one->owner + " would guard two headers with " + guard +
+                                 "; rename one");
+            }
+            throw UsageError(known->second->owner + " and " + one->owner +
+                             " would both guard their headers with " + guard + separately);
+        }
+    }
+    std::map<std::string, const Prepared*> symbols;
+    for (const Prepared* one : prepared) {
+        for (const std::string& symbol : one->symbols) {
+            const auto [known, added] = symbols.try_emplace(symbol, one);
+            if (!added && known->second != one) {
+                throw UsageError(known->second->owner + " and " + one->owner +
+                                 " would both define " + symbol + separately);
+            }
+        }
+    }
+}
+
+// Throws UsageError when converted outputs would collide, or when the
+// dependency file would replace one of the run's inputs or outputs.
+void CheckPrepared(const std::vector<const Prepared*>& prepared, const CommandLine& line,
+                   RunServices services) {
+    CheckCollisions(prepared);
+    if (!line.depfile) return;
+    for (const Prepared* one : prepared) {
+        for (const std::string& input : one->rule.inputs) {
+            if (services.outputs.NameOneFile(*line.depfile, input)) {
+                throw UsageError("--depfile " + *line.depfile + " would replace " + input +
+                                 ", an input of this run");
+            }
+        }
+        for (const std::string& output : one->rule.outputs) {
+            if (services.outputs.NameOneFile(*line.depfile, output)) {
+                throw UsageError("--depfile " + *line.depfile + " would replace " + output +
+                                 ", an output of " + one->owner);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int RunLumi(const std::vector<std::string>& args, RunServices services) {
@@ -535,6 +693,43 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
         return kConverted;
     }
 
+    std::vector<std::unique_ptr<Conversion>> conversions;
+    if (line.sharedPalette) {
+        conversions.push_back(
+            std::make_unique<SharedPaletteRun>(line, plans, SharedPaletteBase(line), services));
+    } else if (line.shared) {
+        conversions.push_back(std::make_unique<SharedRun>(line, plans, services));
+    } else {
+        for (const ImagePlan& plan : plans)
+            conversions.push_back(std::make_unique<ImageRun>(line, plan, services));
+    }
+    std::vector<const Prepared*> prepared;
+    for (const auto& conversion : conversions) {
+        conversion->Prepare();
+        if (conversion->Outputs()) prepared.push_back(&*conversion->Outputs());
+    }
+
+    // Nothing is written when outputs would collide or the dependency file
+    // cannot be written; its text is made from the rules the run would write.
+    std::optional<std::string> depfileText;
+    try {
+        CheckPrepared(prepared, line, services);
+        if (line.depfile && prepared.size() == conversions.size()) {
+            std::vector<DepfileRule> rules;
+            for (const Prepared* one : prepared) rules.push_back(one->rule);
+            try {
+                depfileText = services.steps.writeDepfile(rules);
+            } catch (const ConversionError& error) {
+                throw UsageError(*line.depfile + ": " + error.what());
+            }
+        }
+    } catch (const UsageError& error) {
+        services.err << kProgram << error.what() << "\nTry 'lumi --help' for more information.\n"
+                     << std::flush;
+        return kUsage;
+    }
+
+    // Made once the outputs are known to be written, before the first is.
     if (line.outputDirectory) {
         try {
             services.outputs.CreateDirectories(*line.outputDirectory);
@@ -544,31 +739,14 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
         }
     }
 
-    std::vector<DepfileRule> rules;
     bool allConverted = true;
-    if (line.sharedPalette) {
-        std::optional<DepfileRule> rule =
-            SharedPaletteRun(line, plans, SharedPaletteBase(line), services).Convert();
-        allConverted = rule.has_value();
-        if (rule) rules.push_back(std::move(*rule));
-    } else if (line.shared) {
-        std::optional<DepfileRule> rule = SharedRun(line, plans, services).Convert();
-        allConverted = rule.has_value();
-        if (rule) rules.push_back(std::move(*rule));
-    } else {
-        for (const ImagePlan& plan : plans) {
-            std::optional<DepfileRule> rule = ImageRun(line, plan, services).Convert();
-            allConverted = allConverted && rule.has_value();
-            if (rule) rules.push_back(std::move(*rule));
-        }
-    }
+    for (const auto& conversion : conversions) allConverted = conversion->Finish() && allConverted;
 
     // A failed run leaves the old dependency file, as it leaves the failed
     // images' old outputs; the build reruns the command anyway.
-    if (line.depfile && allConverted) {
+    if (depfileText && allConverted) {
         try {
-            const std::string text = services.steps.writeDepfile(rules);
-            ReplaceOutputs({{*line.depfile, text}}, line.imageOptions.verbose, services);
+            ReplaceOutputs({{*line.depfile, *depfileText}}, line.imageOptions.verbose, services);
         } catch (const FileError& error) {
             services.err << kProgram << error.path() << ": " << error.what() << '\n' << std::flush;
             return kFailed;

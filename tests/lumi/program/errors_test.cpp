@@ -69,6 +69,11 @@ TEST_P(Failures, ReportAndWriteNothing) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), before) << "outputs were written";
+    for (const auto& [name, bytes] : c.files) {
+        if (!name.ends_with("/")) {
+            EXPECT_EQ(ReadFileBytes(dir / name), bytes) << name;
+        }
+    }
 }
 
 const std::pair<std::string, std::string> kPcx8{"pic.pcx", FixtureBytes("pcx8.pcx")};
@@ -372,6 +377,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The PNG reader's refusals go through the library; their messages are lumi's.
+// Images of one run whose outputs would collide, and a dependency file that
+// would replace an input or output: refused before anything is written, by
+// what the conversion would produce (files, guards, symbols).
+const std::pair<std::string, std::string> kTiles8{"ship.bmp", Opaque8x8()};
+
+INSTANTIATE_TEST_SUITE_P(
+    Collisions, Failures,
+    testing::Values(
+        FailureCase{"files_differing_in_case",
+                    {kTiles8, {"Ship.bmp", Opaque8x8()}},
+                    {"ship.bmp", "Ship.bmp"},
+                    2,
+                    Usage("ship.bmp and Ship.bmp would write ship.h and Ship.h, one file where "
+                          "case does not count; convert them in separate runs or rename one")},
+        FailureCase{"one_include_guard",
+                    {{"a-b.bmp", Opaque8x8()}, {"a_b.bmp", Opaque8x8()}},
+                    {"-d", "gen/", "a-b.bmp", "a_b.bmp"},
+                    2,
+                    Usage("a-b.bmp and a_b.bmp would both guard their headers with LUMI_A_B_H; "
+                          "convert them in separate runs or rename one")},
+        FailureCase{"one_symbol_from_a_map",
+                    {kTiles8, {"shipMap.bmp", Opaque8x8()}},
+                    {"--tiles", "--map", "ship.bmp", "shipMap.bmp"},
+                    2,
+                    Usage("ship.bmp and shipMap.bmp would both define shipMapWidth; convert them "
+                          "in separate runs or rename one")},
+        FailureCase{"shared_maps_differing_in_case",
+                    {kTiles8, {"Ship.bmp", Opaque8x8()}},
+                    {"-f", "bin", "--shared", "lvl", "ship.bmp", "Ship.bmp"},
+                    2,
+                    Usage("--shared lvl would write ship.map.bin and Ship.map.bin, one file where "
+                          "case does not count; rename one")},
+        FailureCase{"depfile_is_an_input",
+                    {{"pic", FixtureBytes("pcx8.pcx")}},
+                    {"--depfile", "./pic", "pic"},
+                    2,
+                    Usage("--depfile ./pic would replace pic, an input of this run")},
+        FailureCase{"depfile_is_an_option_file",
+                    {kPcx8, {"pic.opts", ""}, {"pic.lumi", "--bpp 8\n"}},
+                    {"--depfile", "sub/../pic.lumi", "pic.pcx"},
+                    2,
+                    Usage("--depfile 'sub/../pic.lumi' names an option file, which the "
+                          "dependency file would replace; give its own name after --depfile")},
+        FailureCase{"depfile_is_an_output",
+                    {kPcx8},
+                    {"-d", "gen", "--depfile", "gen//pic.c", "pic.pcx"},
+                    2,
+                    Usage("--depfile gen//pic.c would replace gen/pic.c, an output of pic.pcx")},
+        // The shell put the first of art/*.png after --depfile.
+        FailureCase{"depfile_takes_an_image",
+                    {{"hero.pcx", FixtureBytes("pcx8.pcx")}, kPcx8},
+                    {"--depfile", "hero.pcx", "pic.pcx"},
+                    2,
+                    Usage("--depfile 'hero.pcx' names an image, which the dependency file would "
+                          "replace; give its own name after --depfile")},
+        FailureCase{"depfile_cannot_name_it",
+                    {{"a;b.pcx", FixtureBytes("pcx8.pcx")}},
+                    {"--depfile", "deps.d", "a;b.pcx"},
+                    2,
+                    Usage("deps.d: 'a;b.h' cannot be named in a dependency file: Make reads ';' "
+                          "as the start of the rule's commands")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Png, Failures,
     testing::Values(

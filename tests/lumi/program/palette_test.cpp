@@ -371,5 +371,21 @@ TEST(SharedPalette, AFailureChangesNoOutput) {
     }
 }
 
+// The call's headers are checked among themselves as well: two images whose
+// headers would share a guard are refused before anything is written.
+TEST(SharedPalette, RefusesTwoHeadersOfOneGuard) {
+    ScratchDir dir;
+    WriteSharedPictures(dir);
+    WriteFileBytes(dir / "a-b.bmp", SharedPictures().hero);
+    WriteFileBytes(dir / "a_b.bmp", SharedPictures().enemy);
+    const ProgramResult r = Lumi({"--shared-palette", "game", "a-b.bmp", "a_b.bmp"}, dir.path());
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err,
+              "lumi: --shared-palette game would guard two headers with LUMI_A_B_H; rename one\n"
+              "Try 'lumi --help' for more information.\n");
+    for (const char* name : {"a-b.h", "a_b.h", "game.h"})
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+}
+
 }  // namespace
 }  // namespace lumitest

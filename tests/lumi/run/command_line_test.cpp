@@ -129,6 +129,17 @@ TEST(CommandLine, EachOptionInEachSpelling) {
         {{"--compress=auto", "--sprite", "8x8", "s.png"},
          "sprite=8x8 compress=auto images=[s.png]"},
         {{"--compress=lz77", "--compress", "none", "s.png"}, "images=[s.png]"},
+        // Where the palette and the tiles go; 0 is a choice of its own.
+        {{"--bpp", "4", "--palette-bank", "15", "s.png"}, "bpp=4 palette-bank=15 images=[s.png]"},
+        {{"--bpp=4", "--palette-bank=0", "--tiles", "s.png"},
+         "bpp=4 tiles palette-bank=0 images=[s.png]"},
+        {{"--bpp", "4", "--palette-bank", "15", "--palette-count", "16", "--no-palette", "s.png"},
+         "bpp=4 palette-count=16 no-palette palette-bank=15 images=[s.png]"},
+        {{"--map", "--tile-offset", "1023", "s.png"}, "tiles map tile-offset=1023 images=[s.png]"},
+        {{"--affine-map", "--tile-offset=255", "s.png"},
+         "tiles affine-map tile-offset=255 images=[s.png]"},
+        {{"--shared", "lvl", "--bpp", "4", "--palette-bank", "3", "--tile-offset", "0", "a.png"},
+         "shared=lvl bpp=4 palette-bank=3 tile-offset=0 images=[a.png]"},
         // --shared brings the tiles layout and a regular map.
         {{"--shared", "level", "a.png", "b.png"}, "shared=level images=[a.png][b.png]"},
         {{"--shared=_lvl2", "a.png"}, "shared=_lvl2 images=[a.png]"},
@@ -359,6 +370,35 @@ TEST(CommandLine, UsageErrorsAndTheirMessages) {
          "their own, the shared one is NAMEPal"},
         {{"--shared-palette", "pal", "--bpp", "16", "a.png"},
          "--shared-palette and --bpp 16 exclude each other: direct colour has no palette"},
+        {{"--palette", "x.gpl", "--bpp", "4", "--palette-bank", "2", "s.png"},
+         "--palette and --palette-bank exclude each other: the file's banks are the banks"},
+        {{"--shared-palette", "pal", "--bpp", "4", "--palette-bank", "2", "a.png"},
+         "--shared-palette and --palette-bank exclude each other: the shared palette's banks are "
+         "made for all its images"},
+        // Values past their ranges, and where a bank or an offset has no place.
+        {{"--bpp", "4", "--palette-bank", "16", "s.png"},
+         "--palette-bank must be from 0 to 15, not '16'"},
+        {{"--bpp", "4", "--palette-bank=-1", "s.png"},
+         "--palette-bank must be from 0 to 15, not '-1'"},
+        {{"--bpp", "4", "--palette-bank", "x", "s.png"},
+         "--palette-bank must be from 0 to 15, not 'x'"},
+        {{"--map", "--tile-offset", "1024", "s.png"},
+         "--tile-offset must be from 0 to 1023, not '1024'"},
+        {{"--map", "--tile-offset=", "s.png"}, "--tile-offset must be from 0 to 1023, not ''"},
+        {{"--palette-bank", "2", "s.png"},
+         "--palette-bank needs --bpp 4 (a palette bank holds the 16 colours of 4 bpp tiles), not "
+         "--bpp 8"},
+        {{"--bpp", "16", "--palette-bank", "2", "s.png"},
+         "--palette-bank needs --bpp 4 (a palette bank holds the 16 colours of 4 bpp tiles), not "
+         "--bpp 16"},
+        {{"--bpp", "4", "--palette-bank", "15", "--palette-count", "17", "s.png"},
+         "--palette-count 17 and --palette-bank 15 exclude each other: 17 entries from bank 15 "
+         "pass the palette's 256"},
+        {{"--tiles", "--tile-offset", "8", "s.png"},
+         "--tile-offset needs a map (--map or --affine-map)"},
+        {{"--affine-map", "--tile-offset", "256", "s.png"},
+         "--tile-offset 256 and --affine-map exclude each other: an affine map's entries name "
+         "tiles 0 to 255"},
         // The first problem on the line is the one reported.
         {{"--bogus", "--help"}, "unknown option '--bogus'"},
     };
@@ -556,6 +596,13 @@ TEST(CommandLine, SharedSetsNameTheFirstOptionThatDiffers) {
          {"--compress", "auto"},
          "--compress huff here, --compress auto for a.png"},
         {{"--compress", "lz77"}, {}, "--compress lz77 here, --compress none for a.png"},
+        {{"--bpp", "4", "--palette-bank", "2"},
+         {"--bpp", "4", "--palette-bank", "0"},
+         "--palette-bank 2 here, --palette-bank 0 for a.png"},
+        {{"--bpp", "4"},
+         {"--bpp", "4", "--palette-bank", "0"},
+         "--palette-bank 0 for a.png, not here"},
+        {{"--tile-offset", "64"}, {}, "--tile-offset 64 here, not for a.png"},
         // The first difference in the order of the list is named.
         {{"--compress", "rle", "--bpp", "4"}, {}, "--bpp 4 here, --bpp 8 for a.png"},
     };

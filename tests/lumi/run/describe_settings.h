@@ -49,6 +49,8 @@ inline std::string Describe(const ImageSettings& settings) {
     if (!c.reduceFlips) add("no-flip-reduce");
     if (c.blankTile) add("blank-tile");
     if (c.mapLayout == MapLayout::Screenblocks) add("screenblocks");
+    if (c.paletteBank) add("palette-bank=" + std::to_string(*c.paletteBank));
+    if (c.tileOffset) add("tile-offset=" + std::to_string(*c.tileOffset));
     switch (c.compression) {
         case Compression::None:
             break;
