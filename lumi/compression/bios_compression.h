@@ -44,4 +44,9 @@ CompressedBlock CompressBlock(std::span<const std::uint8_t> data, Compression me
 
 std::string_view CompressionName(Compression method);
 
+// The type byte that starts a stream of `method`: 0x10 LZ77, 0x30 run-length,
+// 0x24 or 0x28 Huffman (4- or 8-bit symbols); 0x00 for data stored as it is
+// (None, and Auto, which names no stream of its own).
+std::uint8_t StreamType(Compression method, int symbolBits);
+
 }  // namespace lumi

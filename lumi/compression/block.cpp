@@ -42,4 +42,19 @@ std::string_view CompressionName(Compression method) {
     return "none";
 }
 
+std::uint8_t StreamType(Compression method, int symbolBits) {
+    switch (method) {
+        case Compression::Lz77:
+            return 0x10;
+        case Compression::Rle:
+            return 0x30;
+        case Compression::Huffman:
+            return static_cast<std::uint8_t>(0x20 + symbolBits);
+        case Compression::None:
+        case Compression::Auto:
+            break;
+    }
+    return 0x00;
+}
+
 }  // namespace lumi

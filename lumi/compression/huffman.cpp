@@ -167,7 +167,7 @@ class BitWriter {
 std::vector<std::uint8_t> CompressHuffman(std::span<const std::uint8_t> data, int symbolBits) {
     if (symbolBits != 4 && symbolBits != 8) throw std::invalid_argument("symbol size 4 or 8");
     std::vector<std::uint8_t> out =
-        StreamHeader(static_cast<std::uint8_t>(0x20 | symbolBits), data.size());
+        StreamHeader(StreamType(Compression::Huffman, symbolBits), data.size());
     std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits, 0);
     for (std::uint8_t byte : data) {
         if (symbolBits == 8) {

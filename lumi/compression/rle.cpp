@@ -24,7 +24,7 @@ constexpr std::size_t kMaxPlain = 128;
 
 std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
-    std::vector<std::uint8_t> out = StreamHeader(0x30, n);
+    std::vector<std::uint8_t> out = StreamHeader(StreamType(Compression::Rle, 8), n);
     std::vector<std::size_t> cost(n + 1, 0);
     // choice[i]: a run's length (positive) or a plain block's length (negative).
     std::vector<std::int16_t> choice(n, 0);

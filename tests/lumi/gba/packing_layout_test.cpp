@@ -118,5 +118,25 @@ TEST(ObjectShapes, AreTheGbasTwelveAndNoOther) {
     EXPECT_EQ(found, expected);
 }
 
+TEST(ObjectShapes, GiveTheAttributeValuesThatSelectThem) {
+    // Attribute 0 bits 14-15 (0 square, 1 wide, 2 tall), attribute 1 bits 14-15.
+    struct Case {
+        std::uint32_t width, height;
+        int shape, size;
+    };
+    const Case cases[] = {
+        {8, 8, 0, 0},  {16, 16, 0, 1}, {32, 32, 0, 2}, {64, 64, 0, 3},
+        {16, 8, 1, 0}, {32, 8, 1, 1},  {32, 16, 1, 2}, {64, 32, 1, 3},
+        {8, 16, 2, 0}, {8, 32, 2, 1},  {16, 32, 2, 2}, {32, 64, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ObjectAttributes attributes = ObjectAttributesOf(c.width, c.height);
+        EXPECT_EQ(attributes.shape, c.shape);
+        EXPECT_EQ(attributes.size, c.size);
+    }
+    EXPECT_THROW(ObjectAttributesOf(64, 16), ConversionError);
+}
+
 }  // namespace
 }  // namespace lumi

@@ -66,6 +66,10 @@ struct LayoutCase {
     int bpp;
     std::uint32_t frameWidth;  // 0: bitmap layout
     std::uint32_t frameHeight;
+    // Sprites: the object attribute values of the frame size, from the
+    // hardware's table (attribute 0 bits 14-15, attribute 1 bits 14-15).
+    int objShape = -1;
+    int objSize = -1;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
@@ -99,10 +103,22 @@ TEST_P(Layouts, ArrangeAndPackThePixels) {
 
     const std::string& header = o.files.at("pic.h");
     const std::string block = c.frameWidth == 0 ? "picBitmap" : "picTiles";
-    EXPECT_NE(header.find(Define("picWidth", kSheetWidth) + Define("picHeight", kSheetHeight) +
-                          Define(block + "Len", data.size())),
-              std::string::npos)
+    EXPECT_NE(
+        header.find(Define("picWidth", kSheetWidth) + Define("picHeight", kSheetHeight) +
+                    Define(block + "Len", data.size()) + "#define " + block + "Compression 0x00\n"),
+        std::string::npos)
         << header;
+    if (c.objShape >= 0) {
+        const std::size_t frameBytes = std::size_t{c.frameWidth} * c.frameHeight * c.bpp / 8;
+        EXPECT_NE(header.find(Define("picFrames", data.size() / frameBytes) +
+                              Define("picFrameTiles", c.frameWidth * c.frameHeight / 64) +
+                              Define("picFrameLen", frameBytes) +
+                              Define("picObjShape", c.objShape) + Define("picObjSize", c.objSize)),
+                  std::string::npos)
+            << header;
+    } else {
+        EXPECT_EQ(header.find("picFrames"), std::string::npos) << header;
+    }
     if (c.bpp == 16) {
         EXPECT_EQ(o.files.count("pic.pal.bin"), 0u) << "direct colour has no palette";
         EXPECT_EQ(header.find("picPal"), std::string::npos);
@@ -122,15 +138,70 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"bitmap16", {"--bpp", "16"}, 16, 0, 0},
                     LayoutCase{"tiles8", {"--tiles"}, 8, kSheetWidth, kSheetHeight},
                     LayoutCase{"tiles4", {"--tiles", "--bpp=4"}, 4, kSheetWidth, kSheetHeight},
-                    LayoutCase{"sprite8x8_4", {"--sprite", "8x8", "--bpp", "4"}, 4, 8, 8},
-                    LayoutCase{"sprite16x16_8", {"--sprite", "16x16"}, 8, 16, 16},
-                    LayoutCase{"sprite16x16_4", {"--sprite=16x16", "--bpp", "4"}, 4, 16, 16},
-                    LayoutCase{"sprite32x16_8", {"--sprite", "32x16"}, 8, 32, 16},
-                    LayoutCase{"sprite16x8_4", {"--sprite", "16x8", "--bpp", "4"}, 4, 16, 8},
-                    LayoutCase{"sprite8x32_8", {"--sprite", "8x32"}, 8, 8, 32},
-                    LayoutCase{"sprite16x32_4", {"--sprite", "16x32", "--bpp", "4"}, 4, 16, 32},
-                    LayoutCase{"sprite32x32_8", {"--sprite", "32x32"}, 8, 32, 32}),
+                    LayoutCase{"sprite8x8_4", {"--sprite", "8x8", "--bpp", "4"}, 4, 8, 8, 0, 0},
+                    LayoutCase{"sprite16x16_8", {"--sprite", "16x16"}, 8, 16, 16, 0, 1},
+                    LayoutCase{"sprite16x16_4", {"--sprite=16x16", "--bpp", "4"}, 4, 16, 16, 0, 1},
+                    LayoutCase{"sprite32x16_8", {"--sprite", "32x16"}, 8, 32, 16, 1, 2},
+                    LayoutCase{"sprite16x8_4", {"--sprite", "16x8", "--bpp", "4"}, 4, 16, 8, 1, 0},
+                    LayoutCase{"sprite8x32_8", {"--sprite", "8x32"}, 8, 8, 32, 2, 1},
+                    LayoutCase{
+                        "sprite16x32_4", {"--sprite", "16x32", "--bpp", "4"}, 4, 16, 32, 2, 2},
+                    LayoutCase{"sprite32x32_8", {"--sprite", "32x32"}, 8, 32, 32, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- The numbers a game picks its BIOS call and background size by ----------
+
+// A map in screen blocks under --compress auto: each format's header names
+// the stream type that starts each block as written (0x00 for a block kept
+// as it is), and the background size of the map.
+TEST(GameNumbers, EveryFormatsHeaderNamesTheStreamTypesAndTheScreenSize) {
+    // 64 x 16 pixels of two tiles: the map compresses, the tiles may not.
+    std::vector<std::uint8_t> indices;
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x)
+            indices.push_back(
+                static_cast<std::uint8_t>((x / 8 + y / 8) % 2 ? (x * 5 + y) % 16 : 1));
+    const std::string bmp = Bmp8(64, 16, SheetPalette(), indices);
+    const std::vector<std::string> options = {"--tiles",      "--bpp",        "4",          "--map",
+                                              "--map-layout", "screenblocks", "--compress", "auto"};
+    std::vector<std::string> bin = options;
+    bin.insert(bin.end(), {"-f", "bin"});
+    const Outcome binary = ConvertPicture(bmp, bin);
+    ASSERT_EQ(binary.result.exitStatus, 0) << binary.result.err;
+    const auto typeOf = [&](const std::string& file) {
+        const std::string& data = binary.files.at(file);
+        // A stream's header starts with its type, of the four the BIOS knows.
+        const auto first = static_cast<unsigned char>(data.at(0));
+        const bool stream = first == 0x10 || first == 0x24 || first == 0x28 || first == 0x30;
+        return stream ? first : 0x00;
+    };
+    const auto hex = [](unsigned value) {
+        const char digits[] = "0123456789ABCDEF";
+        return std::string("0x") + digits[value >> 4] + digits[value & 15];
+    };
+    const unsigned mapType = typeOf("pic.map.bin");
+    EXPECT_NE(mapType, 0x00u) << "a map of two entries repeated compresses";
+    const std::string expected =
+        "#define picTilesCompression " + hex(typeOf("pic.img.bin")) + "\n#define picMapLen " +
+        std::to_string(binary.files.at("pic.map.bin").size()) + "\n#define picMapCompression " +
+        hex(mapType) + "\n#define picMapWidth 32\n#define picMapHeight 32\n" +
+        "#define picMapScreenSize 0\n";
+    for (const char* format : {"bin", "c", "asm"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-f", format});
+        const Outcome o = std::string(format) == "bin" ? binary : ConvertPicture(bmp, args);
+        ASSERT_EQ(o.result.exitStatus, 0) << o.result.err;
+        const std::string& header = o.files.at("pic.h");
+        EXPECT_NE(header.find(expected), std::string::npos) << header;
+    }
+
+    // Flat, the map names no background size.
+    const Outcome flat = ConvertPicture(bmp, {"--tiles", "--bpp", "4", "--map", "-f", "bin"});
+    ASSERT_EQ(flat.result.exitStatus, 0) << flat.result.err;
+    EXPECT_NE(flat.files.at("pic.h").find("#define picMapCompression 0x00\n"), std::string::npos);
+    EXPECT_EQ(flat.files.at("pic.h").find("ScreenSize"), std::string::npos);
+}
 
 // --- Palette building and transparency -----------------------------------
 
