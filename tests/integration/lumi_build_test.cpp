@@ -245,9 +245,9 @@ TEST_P(LumiExample, BuildsTheGameAndConvertsAgainWhenAnOptionFileChanges) {
     EXPECT_NE(regame.out.substr(regame.out.find('\n')), game.out.substr(game.out.find('\n')));
 }
 
-// A touched picture whose outputs come out the same, alone or in a shared
-// set: one conversion, nothing compiled or linked, and then a build with
-// nothing to do.
+// A touched picture whose outputs come out the same, alone, in a shared set
+// or with a shared palette: one conversion, nothing compiled or linked, and
+// then a build with nothing to do.
 TEST_P(LumiExample, ATouchedPictureConvertsOnceAndTheBuildSettles) {
     Configure();
     auto first = Build();
@@ -257,10 +257,12 @@ TEST_P(LumiExample, ATouchedPictureConvertsOnceAndTheBuildSettles) {
 
     integration::Touch(source_ + "/art/ship.png");
     integration::Touch(source_ + "/art/level2.pcx");
+    integration::Touch(source_ + "/art/foe.pcx");
     auto touched = Build();
     ASSERT_EQ(touched.exitStatus, 0) << touched.output;
     EXPECT_EQ(Conversions(touched.output, "ship"), 1) << touched.output;
     EXPECT_EQ(Conversions(touched.output, "level"), 1) << touched.output;
+    EXPECT_EQ(Conversions(touched.output, "cast"), 1) << touched.output;
     EXPECT_EQ(Conversions(touched.output, "sky"), 0) << touched.output;
     EXPECT_EQ(Products(build_), built);
 
