@@ -19,10 +19,10 @@ namespace lumi {
 // entry's colour. Transparent pixels take index 0: transparent ones (by alpha
 // and `alphaThreshold`, as without a given palette), a palette image's pixels
 // of its transparent entry (entry 0 unless `transparent` or its alpha names
-// another), pixels of
-// the `transparent` colour, and pixels of entry 0's colour where no entry they
-// may take has it (entry 0 is the transparent entry). Other pixels take the
-// first entry from 1 of their colour; an entry whose alpha is 0 matches none.
+// another), pixels of the `transparent` colour, and pixels of entry 0's
+// colour where no entry they may take has it (entry 0 is the transparent
+// entry). Other pixels take the first entry from 1 of their colour; an entry
+// whose alpha is 0 matches none. The result's entries are all opaque.
 //
 // At 8 bpp that is any entry. At 4 bpp the palette's 16-entry banks are the
 // banks, and a pixel's entry is one of 1 to 15 of its bank: with
@@ -59,9 +59,9 @@ std::vector<Rgba> BuildSharedPalette(const std::vector<PaletteSharer>& images,
                                      std::optional<std::uint8_t> alphaThreshold = std::nullopt);
 
 // `--shared-palette NAME`: the palette for all `images` (BuildSharedPalette,
-// with the first image's depth and transparent choice) and its own outputs,
-// `NAMEPalLen` and `NAMEPal` (NAME.pal.bin) with the options' palette count,
-// else every entry.
+// with the first image's depth, transparent choice and alpha threshold) and
+// its own outputs, `NAMEPalLen` and `NAMEPal` (NAME.pal.bin) with the
+// options' palette count, else every entry.
 struct SharedPalette {
     GivenPalette palette;  // the source is NAME
     ConvertedAsset asset;
