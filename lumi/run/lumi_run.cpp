@@ -52,8 +52,9 @@ std::span<const std::uint8_t> BytesOf(const std::string& text) {
 }
 
 // Every output's new content is written beside it before the first is
-// put in place, so a failure to write any of them leaves all old outputs
-// as they were. Outputs that already hold their content stay untouched.
+// put in place, and they are put in place together, so a failure or an
+// ending signal at any point leaves either every old output or every new
+// one. Outputs that already hold their content stay untouched.
 void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunServices services) {
     std::vector<bool> unchanged;
     std::vector<std::unique_ptr<PendingOutput>> pending;
@@ -63,7 +64,7 @@ void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunSer
             pending.push_back(services.outputs.Prepare(output.path, BytesOf(output.bytes)));
         }
     }
-    for (const auto& output : pending) output->Commit();
+    services.outputs.CommitTogether(pending);
     if (!verbose) return;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (unchanged[i]) {

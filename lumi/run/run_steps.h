@@ -109,6 +109,13 @@ class OutputStore {
                                                    std::span<const std::uint8_t> bytes) = 0;
     // Creates `directory` and its parents where missing; throws FileError.
     virtual void CreateDirectories(const std::string& directory) = 0;
+    // Puts every prepared output in place, all or none: when one fails, the
+    // others keep or get back their old content; throws FileError naming the
+    // one that failed. Here, for a store without such a commit, one after
+    // the other.
+    virtual void CommitTogether(std::span<const std::unique_ptr<PendingOutput>> pending) {
+        for (const std::unique_ptr<PendingOutput>& output : pending) output->Commit();
+    }
     // Whether the two names reach one file: the same file where both exist,
     // else the same place once links, `.` and `..` are followed. Without a
     // disk, the same name.
