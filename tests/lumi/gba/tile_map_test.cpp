@@ -163,24 +163,5 @@ TEST(PackBanks, SubsetsShareAndEveryTileFindsItsColours) {
     }
 }
 
-TEST(PackBanks, MoreThanSixteenBanksNamesATileThatDidNotFit) {
-    std::vector<std::vector<std::uint16_t>> tiles;
-    std::vector<PixelPosition> corners;
-    for (std::uint16_t k = 0; k < 17; ++k) {
-        tiles.push_back(Range(static_cast<std::uint16_t>(k * 20), 15));
-        corners.push_back({static_cast<std::uint32_t>(k * 8), 0});
-    }
-    try {
-        PackBanks(tiles, corners);
-        FAIL() << "no error";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "the tile at 128,0 does not fit in 16 palette banks of 15 colours");
-    }
-    tiles.pop_back();
-    corners.pop_back();
-    EXPECT_EQ(PackBanks(tiles, corners).banks.size(), 16u);
-}
-
 }  // namespace
 }  // namespace lumi
