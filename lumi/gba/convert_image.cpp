@@ -1,6 +1,7 @@
 #include "lumi/gba/convert_image.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -228,8 +229,25 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
         return asset;
     }
 
-    IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings,
-                                      options.alphaThreshold);
+    // At 4 bpp the pixels of a palette image are read where the image holds
+    // them: they are copied only when the transparent entry trades places
+    // with entry 0, and the packing takes each index within its bank.
+    IndexedImage indexed;
+    std::span<const std::uint8_t> indices;
+    if (image.hasPalette && options.bitsPerPixel == 4) {
+        PaletteIndexing indexing = IndexPalette(image, options.transparent, options.alphaThreshold);
+        indexed = {image.width, image.height, {}, std::move(indexing.palette)};
+        if (indexing.swappedWithZero) {
+            indexed.indices = SwapWithZero(image.indices, indexing.swappedWithZero);
+            indices = indexed.indices;
+        } else {
+            indices = image.indices;
+        }
+    } else {
+        indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings,
+                             options.alphaThreshold);
+        indices = indexed.indices;
+    }
     std::size_t defaultPaletteCount = indexed.palette.size();
     if (options.bitsPerPixel == 4) {
         // Without a map nothing names a bank per tile: the image lies in one,
@@ -239,12 +257,11 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
         std::uint8_t first = 0, last = 0;
         if (image.hasPalette) {
             if (writeData) {
-                first = last = BankOfImage(indexed.indices, image.width);
+                first = last = BankOfImage(indices, image.width);
             } else {
-                first = LowestBank(indexed.indices).value_or(0);
-                last = HighestBank(indexed.indices);
+                first = LowestBank(indices).value_or(0);
+                last = HighestBank(indices);
             }
-            for (std::uint8_t& v : indexed.indices) v &= 15;
         }
         std::uint8_t bank = last;
         if (options.paletteBank) {
@@ -266,12 +283,12 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
             defaultPaletteCount = 16 * (std::size_t{bank} + 1);
             asset.paletteBanks = bank + 1;
         }
-        if (writeData) {
-            std::vector<std::uint8_t> rows =
-                PackIndexRows(std::move(indexed.indices), image.width, image.height, 4);
+        if (writeData)
             AddImageData(asset, image, options,
-                         ArrangeImageData(std::move(rows), image.width, image.height, options));
-        }
+                         options.layout == Layout::Tiles
+                             ? PackNibbleTiles(indices, image.width, image.height)
+                             : ArrangeImageData(PackNibbleRows(indices, image.width, image.height),
+                                                image.width, image.height, options));
         asset.defines.push_back({options.symbol + "PalBank", bank});
     } else if (writeData) {
         std::vector<std::uint8_t> rows =

@@ -88,7 +88,35 @@ std::vector<std::uint8_t> BanksFromIndices(const std::vector<std::uint8_t>& indi
     return banks;
 }
 
-std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t width) {
+std::uint8_t BankOfImage(std::span<const std::uint8_t> indices, std::uint32_t width) {
+    // The lowest and highest bank of the opaque pixels, in one pass without
+    // branches: each of 64 lanes keeps its own, which the compiler turns into
+    // vector minimums and maximums (one pair over all pixels it does not).
+    // Only an image whose lowest and highest differ is searched pixel by
+    // pixel for the error.
+    constexpr std::size_t kLanes = 64;
+    std::array<std::uint8_t, kLanes> low, high;
+    low.fill(0xFF);
+    high.fill(0);
+    const auto fold = [&](std::size_t lane, std::uint8_t index) {
+        // All ones for a transparent pixel, which then counts as bank 0xFF
+        // for the lowest and 0 for the highest.
+        const auto clear = static_cast<std::uint8_t>((index & 15) == 0 ? 0xFF : 0);
+        const auto bank = static_cast<std::uint8_t>(index >> 4);
+        const auto lowCandidate = static_cast<std::uint8_t>(bank | clear);
+        const auto highCandidate = static_cast<std::uint8_t>(bank & ~clear);
+        low[lane] = low[lane] < lowCandidate ? low[lane] : lowCandidate;
+        high[lane] = high[lane] > highCandidate ? high[lane] : highCandidate;
+    };
+    const std::uint8_t* pixels = indices.data();
+    std::size_t i = 0;
+    for (; i + kLanes <= indices.size(); i += kLanes)
+        for (std::size_t lane = 0; lane < kLanes; ++lane) fold(lane, pixels[i + lane]);
+    for (; i < indices.size(); ++i) fold(0, pixels[i]);
+    const std::uint8_t lowest = *std::min_element(low.begin(), low.end());
+    const std::uint8_t highest = *std::max_element(high.begin(), high.end());
+    if (lowest == 0xFF) return 0;  // no opaque pixel
+    if (lowest == highest) return lowest;
     int bank = -1;
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const std::uint8_t index = indices[i];
@@ -106,10 +134,10 @@ std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t
                                   at);
         }
     }
-    return static_cast<std::uint8_t>(bank < 0 ? 0 : bank);
+    return static_cast<std::uint8_t>(bank);  // not reached: the banks differ
 }
 
-std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices) {
+std::uint8_t HighestBank(std::span<const std::uint8_t> indices) {
     std::uint8_t highest = 0;
     for (std::uint8_t index : indices)
         if ((index & 15) != 0 && (index >> 4) > highest)
@@ -117,7 +145,7 @@ std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices) {
     return highest;
 }
 
-std::optional<std::uint8_t> LowestBank(const std::vector<std::uint8_t>& indices) {
+std::optional<std::uint8_t> LowestBank(std::span<const std::uint8_t> indices) {
     std::optional<std::uint8_t> lowest;
     for (std::uint8_t index : indices)
         if ((index & 15) != 0 && (!lowest || (index >> 4) < *lowest))

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,15 @@ std::vector<std::uint8_t> BanksFromIndices(const std::vector<std::uint8_t>& indi
 // Without a map nothing names a bank per tile, so the whole image must lie in
 // one: its bank by the same rule, or a ConversionError naming the first pixel
 // of a second bank and both banks. `indices` is one per pixel, row by row.
-std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t width);
+std::uint8_t BankOfImage(std::span<const std::uint8_t> indices, std::uint32_t width);
 
 // The highest bank any pixel's index names (0 when none does), without
 // asking the pixels to agree: what the palette alone needs.
-std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices);
+std::uint8_t HighestBank(std::span<const std::uint8_t> indices);
 
 // The lowest bank any opaque pixel's index names, nothing when no pixel is
 // opaque: where the image's banks start when they move to another bank.
-std::optional<std::uint8_t> LowestBank(const std::vector<std::uint8_t>& indices);
+std::optional<std::uint8_t> LowestBank(std::span<const std::uint8_t> indices);
 
 // For an image without a palette: the colours each tile uses (opaque ones,
 // already merged to 15-bit values) are packed into at most 16 banks of 15.

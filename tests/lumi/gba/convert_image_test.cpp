@@ -372,6 +372,31 @@ TEST(ConvertImage, SwapsTheTransparentEntryBeforeCheckingThe4BppRange) {
     EXPECT_EQ(FindBlock(asset, "shipBitmap")->bytes, (Bytes{0x01, 0, 0, 0}));
 }
 
+TEST(ConvertImage, FindsThe4BppBankAfterTheTransparentEntrySwaps) {
+    // 16x8: index 3 (bank 0) on the left, 17 and one 20 (bank 1) on the
+    // right. With index 3 transparent the image lies in bank 1 alone; before
+    // the swap it would mix banks 0 and 1.
+    const Image image = testing::IndexPattern(16, 8, [](std::uint32_t x, std::uint32_t y) {
+        if (y == 7 && x == 15) return 20;
+        return x < 8 ? 3 : 17;
+    });
+    Bytes bitmap;
+    for (int y = 0; y < 8; ++y) bitmap = Concat({bitmap, Repeat(0x00, 4), Repeat(0x11, 4)});
+    bitmap.back() = 0x41;
+    for (const Layout layout : {Layout::Bitmap, Layout::Tiles}) {
+        SCOPED_TRACE(layout == Layout::Tiles ? "tiles" : "bitmap");
+        ConversionOptions options = Options(4, layout);
+        options.transparent = std::uint8_t{3};
+        Warnings warnings;
+        const ConvertedAsset asset = ConvertImage(image, options, warnings);
+        EXPECT_EQ(DefineValue(asset, "shipPalBank"), 1);
+        const Bytes expected =
+            layout == Layout::Tiles ? Concat({Repeat(0x00, 32), Repeat(0x11, 31), {0x41}}) : bitmap;
+        EXPECT_EQ(FindBlock(asset, layout == Layout::Tiles ? "shipTiles" : "shipBitmap")->bytes,
+                  expected);
+    }
+}
+
 TEST(ConvertImage, PassesOnTheWarnings) {
     Warnings warnings;
     ConvertImage(testing::DirectImage(2, 1, {kWhite, Opaque(0xF8F8F8)}), Options(8), warnings);

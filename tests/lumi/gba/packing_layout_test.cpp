@@ -38,6 +38,33 @@ TEST(IndexPacking, PutsTheLeftPixelInTheLowNibbleAt4BppAndOneBytePerPixelAt8) {
     }
 }
 
+TEST(NibblePacking, StoresEachIndexWithinItsBank) {
+    // The bank bits go; an odd width ends each row in a half-filled byte.
+    EXPECT_EQ(PackNibbleRows(Bytes{0x11, 0x2F, 0x30, 0xF4, 0x05, 0x86}, 3, 2),
+              (Bytes{0xF1, 0x00, 0x54, 0x06}));
+}
+
+TEST(NibblePacking, TilesAreThePackedRowsGatheredInImageOrder) {
+    // 24 x 16, every index different in its low nibble from its neighbours
+    // and in each bank: the tiles must be what packing all rows and then
+    // gathering the tiles gives.
+    constexpr std::uint32_t kWidth = 24, kHeight = 16;
+    Bytes indices, withinBanks;
+    for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+        indices.push_back(static_cast<std::uint8_t>(i * 37 + i / kWidth));
+        withinBanks.push_back(indices.back() & 15);
+    }
+    const Bytes tiles = PackNibbleTiles(indices, kWidth, kHeight);
+    EXPECT_EQ(tiles, GatherTiles(PackIndexRows(withinBanks, kWidth, kHeight, 4), kWidth, 4,
+                                 ImageTileOrder(kWidth / 8, kHeight / 8)));
+    ASSERT_EQ(tiles.size(), kWidth * kHeight / 2);
+    // Tile 4 is the second row's middle one: its first byte holds (8,8), (9,8).
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return withinBanks[y * kWidth + x]; };
+    EXPECT_EQ(tiles[4 * 32], at(8, 8) | at(9, 8) << 4);
+    EXPECT_EQ(PackNibbleRows(indices, kWidth, kHeight),
+              PackIndexRows(withinBanks, kWidth, kHeight, 4));
+}
+
 TEST(ColourPacking, WritesEachColourLittleEndian) {
     EXPECT_EQ(PackColourRows({0x7FFF, 0x001F, 0x0000, 0x1234}),
               (Bytes{0xFF, 0x7F, 0x1F, 0x00, 0x00, 0x00, 0x34, 0x12}));
