@@ -171,7 +171,8 @@ StoredData StoredBlock(std::string symbol, std::string binaryName, ElementType e
         if (packed.method != Compression::None) {
             bytes = std::move(packed.bytes);
             element = ElementType::Word;  // a stream the BIOS reads from a word boundary
-            streamType = StreamType(packed.method, symbolBits);
+            // As the stream's header has it: Huffman picks its symbol size per block.
+            streamType = bytes.front();
         }
     }
     return {{std::move(symbol), std::move(binaryName), element, std::move(bytes)}, streamType};

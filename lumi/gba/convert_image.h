@@ -35,7 +35,7 @@ std::vector<std::uint8_t> PaletteBytes(const std::vector<Rgba>& palette, std::si
 void PadToWords(std::vector<std::uint8_t>& bytes);
 
 // A block that may be compressed, as stored, and the type byte its stream
-// header starts with (StreamType: 0x00 when it is stored as given).
+// header starts with (0x00 when it is stored as given).
 struct StoredData {
     DataBlock block;
     std::uint8_t streamType = 0;
@@ -44,7 +44,8 @@ struct StoredData {
 // The block `symbol` as stored. With a compression other than None (Auto:
 // the smallest for this block) the bytes become a BIOS stream, 32-bit words
 // in C output; uncompressed they stay as given, of `element`. `symbolBits` is
-// the Huffman symbol size: 4 for 4 bpp image data, 8 for everything else.
+// the smallest Huffman symbol size: 4 for 4 bpp image data (coded in 8-bit
+// symbols where that is smaller), 8 for everything else.
 StoredData StoredBlock(std::string symbol, std::string binaryName, ElementType element,
                        std::vector<std::uint8_t> bytes, Compression compression, int symbolBits);
 

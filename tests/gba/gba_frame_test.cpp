@@ -157,9 +157,9 @@ std::vector<std::string> LumiArguments(const FrameCase& frameCase) {
         args.insert(args.end(), {"--compress", CompressName(c.compress)});
     args.insert(args.end(), {"--format", c.format == Format::C ? "c" : "asm"});
     if (c.transparent) {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "#" + string.
         std::string colour = "#";
-        for (const std::uint8_t channel :
-             {c.transparent->red, c.transparent->green, c.transparent->blue})
+        for (unsigned channel : {c.transparent->red, c.transparent->green, c.transparent->blue})
             colour += Hex2(channel);
         args.insert(args.end(), {"--transparent", colour});
     }
@@ -566,6 +566,18 @@ std::vector<FrameCase> Cases() {
                          {Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 1),
                           std::string("DECODE=") + u.decode},
                          ScrolledPicture(0, 0)});
+    }
+    {
+        // 4 bpp tiles that Huffman codes in 8-bit symbols (type 0x28): the
+        // BIOS reads the symbol size from the header, not from the depth.
+        Conversion tiles = Converted(4, Layout::Map);
+        tiles.screenblocks = true;
+        tiles.compress = Compress::Huffman;
+        const std::vector<std::string> defines = {
+            Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 1), "DECODE=DECODE_HUFFMAN",
+            Define("TILES_STREAM_TYPE", 0x28)};
+        cases.push_back({"Background4bppHuffmanByteSymbols", picture(PairedPixels(256, 256)), tiles,
+                         "background.c", defines, ScrolledPicture(0, 0)});
     }
     {
         Conversion c = Converted(16, Layout::Bitmap);

@@ -234,8 +234,9 @@ TEST(StarterGame, BuildsWithMakeAndShowsTheArtWhateverTheCompression) {
         {"--compress=none", {"0x00", "0x00", "0x00"}},
         {"--compress=lz77", {"0x10", "0x10", "0x10"}},
         {"--compress=rle", {"0x30", "0x30", "0x30"}},
-        // 4-bit symbols for 4 bpp tiles, 8-bit ones for the map.
-        {"--compress=huff", {"0x24", "0x28", "0x24"}},
+        // The map in 8-bit symbols; the 4 bpp tiles in the smaller of 4-bit
+        // and 8-bit, which for this drawn art, its colours in runs, is 8-bit.
+        {"--compress=huff", {"0x28", "0x28", "0x28"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);

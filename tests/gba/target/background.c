@@ -41,6 +41,13 @@
 #define TILE_BYTES (8 * TILE_BPP)
 
 int main(void) {
+#ifdef TILES_STREAM_TYPE
+    /* The case needs the tiles in this kind of stream (the type byte of its
+       header); with another the program stops without showing the picture. */
+    if (*(const u8*)pictureTiles != TILES_STREAM_TYPE)
+        for (;;) {
+        }
+#endif
 #if PLACED
     for (u32 i = 0; i < 256; ++i) BG_PALETTE[i] = 0x7FFF;
     volatile u32* below = (volatile u32*)CHAR_BLOCK(0);

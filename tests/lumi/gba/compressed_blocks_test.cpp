@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compression/bios_decoders.h"
+#include "lumi/compression/bios_compression.h"
 #include "lumi/gba/convert_image.h"
 #include "lumi/gba/tile_set.h"
 #include "map_test_support.h"
@@ -137,11 +138,18 @@ TEST(CompressedBlocks, DecodeToTheUncompressedConversion) {
                     EXPECT_EQ(after.element, ElementType::HalfWord);
                     continue;
                 }
-                const std::uint8_t type = method == Compression::Lz77                 ? 0x10
-                                          : method == Compression::Rle                ? 0x30
-                                          : IsImageData(before) && c.fourBppImageData ? 0x24
-                                                                                      : 0x28;
                 ASSERT_GE(after.bytes.size(), 4u);
+                std::uint8_t type = method == Compression::Lz77  ? 0x10
+                                    : method == Compression::Rle ? 0x30
+                                                                 : 0x28;
+                if (method == Compression::Huffman && IsImageData(before) && c.fourBppImageData) {
+                    // 4-bit or 8-bit symbols, whichever stream is smaller.
+                    const Bytes four = CompressHuffman(before.bytes, 4);
+                    const Bytes eight = CompressHuffman(before.bytes, 8);
+                    const Bytes& smaller = four.size() <= eight.size() ? four : eight;
+                    EXPECT_EQ(after.bytes, smaller);
+                    type = smaller[0];
+                }
                 EXPECT_EQ(after.bytes[0], type);
                 ExpectStreamTypeDefine(packed, after, type);
                 EXPECT_EQ(after.bytes.size() % 4, 0u);

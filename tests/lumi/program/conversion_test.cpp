@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lumi_program.h"
+#include "tests/lumi/compression/bios_decoders.h"
 
 namespace lumitest {
 namespace {
@@ -32,6 +33,57 @@ Outcome ConvertPicture(const std::string& bmp, const std::vector<std::string>& o
 
 std::string Define(const std::string& name, std::size_t value) {
     return "#define " + name + " " + std::to_string(value) + "\n";
+}
+
+// --- Huffman symbol size -------------------------------------------------
+
+// 4 bpp tiles under --compress huff and auto: a picture whose pixels come in
+// pairs (each two from an even x one of four pairs of indices) gets 8-bit
+// symbols, one of independent pixels (half of them 0) 4-bit ones; the stream in pic.img.bin
+// decodes to the packed tiles either way, and picTilesCompression names its type.
+TEST(HuffmanSymbols, FourBppTilesGetTheSmallerStream) {
+    constexpr std::uint32_t kSide = 64;
+    std::vector<Rgb> palette;
+    for (unsigned i = 0; i < 16; ++i)
+        palette.push_back(
+            {static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(i * 9), 40});
+    std::vector<std::uint8_t> paired, independent;
+    unsigned seed = 5;
+    for (std::uint32_t p = 0; p < kSide * kSide; ++p) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned pair = (seed >> 16) % 4;
+        paired.push_back(p % 2 == 0 ? static_cast<std::uint8_t>(1 + 2 * pair)
+                                    : static_cast<std::uint8_t>(paired.back() + 1));
+        independent.push_back(static_cast<std::uint8_t>((seed >> 28) % 2 ? 0 : (seed >> 20) % 16));
+    }
+    struct SymbolCase {
+        const char* name;
+        const std::vector<std::uint8_t>& indices;
+        std::uint8_t type;
+    };
+    for (const SymbolCase& c :
+         {SymbolCase{"paired", paired, 0x28}, SymbolCase{"independent", independent, 0x24}}) {
+        for (const char* method : {"huff", "auto"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + method);
+            const Outcome o = ConvertPicture(
+                Bmp8(kSide, kSide, palette, c.indices),
+                {"--bpp", "4", "--tiles", "--no-tile-reduce", "-f", "bin", "--compress", method});
+            ASSERT_EQ(o.result.exitStatus, 0) << o.result.err;
+            const std::string& stream = o.files.at("pic.img.bin");
+            ASSERT_FALSE(stream.empty());
+            EXPECT_EQ(static_cast<std::uint8_t>(stream[0]), c.type);
+            // The header names the symbol size the stream has.
+            EXPECT_NE(o.files.at("pic.h").find(std::string("#define picTilesCompression 0x") +
+                                               (c.type == 0x28 ? "28" : "24") + "\n"),
+                      std::string::npos)
+                << o.files.at("pic.h");
+            const std::string tiles = Packed4(InTileOrder(c.indices, kSide, kSide, kSide, kSide));
+            const std::vector<std::uint8_t> decoded = lumi::testing::DecodeHuffman(
+                std::vector<std::uint8_t>(stream.begin(), stream.end()));
+            EXPECT_EQ(std::string(decoded.begin(), decoded.end()), tiles);
+            EXPECT_LT(stream.size(), tiles.size() * (c.type == 0x28 ? 30 : 85) / 100);
+        }
+    }
 }
 
 // --- Layouts -------------------------------------------------------------
