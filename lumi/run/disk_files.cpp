@@ -108,6 +108,7 @@ class Replacement : public PendingOutput {
     void ThrowFailure() const {
         throw FileError(path_, ReplacementFailure(replacement_->failure()));
     }
+    bool KeptUnchanged() const override { return replacement_->keptUnchanged(); }
 
   private:
     std::string path_;

@@ -95,6 +95,9 @@ class PendingOutput {
   public:
     virtual ~PendingOutput() = default;
     virtual void Commit() = 0;  // throws FileError
+    // After the commit: whether the file was left untouched, as it held the new
+    // content by then (another run wrote the same bytes since the comparison).
+    virtual bool KeptUnchanged() const { return false; }
 };
 
 class OutputStore {
