@@ -15,20 +15,15 @@
 #include "lumi/readers/palette_file.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
-#include "lumi/run/native_path.h"
-#include "lumi/run/program_arguments.h"
 #include "lumi/writers/dependency_file.h"
 #include "lumi/writers/output_files.h"
 #include "platform/ending_signals.h"
+#include "platform/host_system.h"
+#include "platform/native_path.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kPathSeparators = "/\\";
-#else
-constexpr const char* kPathSeparators = "/";
-#endif
 
 lumi::run::ConversionSteps BuiltInSteps() {
     lumi::run::ConversionSteps steps;
@@ -54,7 +49,7 @@ lumi::run::ConversionSteps BuiltInSteps() {
     steps.write = [](const lumi::ConvertedAsset& asset, const std::string& base,
                      lumi::run::OutputFormat format) {
         // The files are named after the base's last part and written beside it.
-        const std::size_t slash = base.find_last_of(kPathSeparators);
+        const std::size_t slash = base.find_last_of(os::kDirectorySeparators);
         const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
         const std::string name = base.substr(directory.size());
         const lumi::OutputFormat written =
@@ -121,8 +116,9 @@ int main(int argc, char** argv) {
     // become an output's descriptor, and a signal could leave a new file.
     os::EnsureStandardStreamsOpen();
     os::PrepareForEndingSignals();
-    lumi::run::TakeNamesInUtf8();
-    const std::vector<std::string> args = lumi::run::ProgramArguments(argc, argv);
+    os::TakeNamesInUtf8();
+    const std::vector<std::string> args =
+        os::ProgramArguments(argc, argv, os::CommandLineText::Utf8);
     const lumi::run::ConversionSteps steps = BuiltInSteps();
     lumi::run::DiskInputFiles inputs;
     lumi::run::DiskOutputStore outputs;

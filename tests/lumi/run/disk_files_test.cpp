@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "lumi/run/lumi_run.h"
-#include "lumi/run/native_path.h"
+#include "platform/native_path.h"
 
 namespace lumi::run {
 namespace {
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 class DiskFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        TakeNamesInUtf8();
+        os::TakeNamesInUtf8();
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() / ("lumi_run_" + std::string(test->name()) + "_" +
                                             std::to_string(std::random_device{}()));

@@ -13,7 +13,7 @@
 
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
-#include "lumi/run/native_path.h"
+#include "platform/native_path.h"
 
 namespace lumi::run {
 namespace {
@@ -45,7 +45,7 @@ class RacedStore : public DiskOutputStore {
 class LateUnchanged : public ::testing::Test {
   protected:
     LateUnchanged() {
-        TakeNamesInUtf8();
+        os::TakeNamesInUtf8();
         dir_ = fs::temp_directory_path() /
                ("lumi_late_unchanged_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
