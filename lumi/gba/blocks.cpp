@@ -79,6 +79,14 @@ void CheckConversionOptions(const ConversionOptions& options) {
                               std::to_string(*options.paletteCount));
     if (options.paletteOnly && bpp == 16)
         throw ConversionError("16 bpp writes no palette, so there is no palette to write alone");
+    if (options.palette && bpp == 16)
+        throw ConversionError("16 bpp is direct colour and takes no palette");
+    if (options.palette && options.paletteBank)
+        throw ConversionError("a given palette's banks are the banks; no palette bank moves them");
+    if (options.palette &&
+        (options.palette->entries.empty() || options.palette->entries.size() > 256))
+        throw ConversionError("a palette has 1 to 256 entries, not " +
+                              std::to_string(options.palette->entries.size()));
     if (options.paletteOnly && !options.writePalette)
         throw ConversionError("the palette alone and no palette leave nothing to write");
     CheckMapOptions(options);

@@ -8,6 +8,7 @@
 #include "graphics/bgr15.h"
 #include "lumi/gba/blocks.h"
 #include "lumi/gba/direct_colour.h"
+#include "lumi/gba/given_palette.h"
 #include "lumi/gba/indexed_image.h"
 #include "lumi/gba/palette_banks.h"
 #include "lumi/gba/pixel_packing.h"
@@ -71,6 +72,20 @@ ConvertedAsset ConvertImage(Image image, const ConversionOptions& options, Warni
     CheckConversionOptions(options);
     if (options.map != MapKind::None)
         return ConvertMappedImage(std::move(image), options, warnings);
+    if (options.palette) {
+        // The pixels become indices into the given palette, which is then
+        // written entry for entry unless a count is given.
+        if (!options.paletteOnly) CheckLayoutSize(image.width, image.height, options);
+        Image mapped = OntoGivenPalette(image, *options.palette, options.transparent,
+                                        options.bitsPerPixel, false, options.alphaThreshold);
+        ConversionOptions rest = options;
+        rest.palette.reset();
+        rest.transparent.reset();
+        rest.alphaThreshold.reset();
+        rest.paletteCount =
+            options.paletteCount.value_or(static_cast<int>(options.palette->entries.size()));
+        return ConvertImage(std::move(mapped), rest, warnings);
+    }
     const bool writeData = !options.paletteOnly;
     if (writeData) CheckLayoutSize(image.width, image.height, options);
 

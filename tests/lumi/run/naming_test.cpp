@@ -95,5 +95,23 @@ TEST(DefaultNames, OutputBaseIsTheStemInTheOutputDirectory) {
     }
 }
 
+TEST(DefaultNames, PathsAnOptionFileNamesAreTakenFromItsDirectory) {
+    struct Case {
+        std::string optionFile;
+        std::string path;
+        std::string opened;
+    } const cases[] = {
+        {"art/ship.lumi", "ship.gpl", "art/ship.gpl"},
+        {"art/ship.lumi", "../pal/game.act", "art/../pal/game.act"},
+        {"ship.lumi", "pal/game.pal", "pal/game.pal"},
+        {"/work/art/ship.lumi", "p.png", "/work/art/p.png"},
+        {"art/ship.lumi", "/usr/share/p.gpl", "/usr/share/p.gpl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.optionFile + " names " + c.path);
+        EXPECT_EQ(PathBeside(c.optionFile, c.path), c.opened);
+    }
+}
+
 }  // namespace
 }  // namespace lumi::run
