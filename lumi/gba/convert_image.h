@@ -2,7 +2,8 @@
 // palette banks at 4 bpp, packing, layout order, tile maps, compression, and
 // the blocks with their defines. Each step is a function of its own
 // (indexed_image.h, palette_banks.h, pixel_packing.h, tile_arrangement.h,
-// tile_map.h, tile_set.h, the compressors).
+// tile_map.h, tile_set.h, the compressors); the options' checks and the
+// blocks' helpers are in blocks.h.
 #pragma once
 
 #include <cstddef>
