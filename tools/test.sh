@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 . tools/deps.sh
 need_packages cmake make g++ libgtest-dev libbenchmark-dev netpbm clang libclang-rt-dev \
     mandoc ninja-build dpkg-dev file lintian libspng-dev pkg-config \
-    gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi libmgba-dev
+    gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi \
+    libstdc++-arm-none-eabi-newlib libmgba-dev
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
