@@ -46,7 +46,8 @@ configure() {
 # the first line of its reason, from CTest's log of every test's output (where
 # a test program run whole shows its cases' skips too). In CI a skip whose
 # reason does not match the extended regular expression NOT_HERE (the cases
-# that do not apply to that build) fails the run.
+# that do not apply to that build) fails the run. Sets skipped_count to the
+# number of skips it read.
 check_skips() {
     local build=$1 not_here=${2:-}
     local log=$build/Testing/Temporary/LastTest.log
@@ -61,7 +62,9 @@ check_skips() {
             print name "\t" pending
             pending = ""
         }' "$log" | sort -u)
+    skipped_count=0
     [ -n "$skips" ] || return 0
+    skipped_count=$(wc -l <<<"$skips")
     if [ -n "$not_here" ]; then
         unexpected=$(awk -F '\t' -v allowed="$not_here" '$2 !~ allowed' <<<"$skips")
     else

@@ -102,6 +102,10 @@ not_on_windows="^not run against the Windows programs: |[(]POSIX[)]|are POSIX|is
 not_on_windows+="|^under wine, deleting a symbolic link deletes its target|^wine ends a Windows program "
 not_on_windows+="|^Windows allows no "
 check_skips build-windows "$not_on_windows"
+# Some cases never apply to a Windows program, so none read means the skips
+# were not read at all.
+[ "$skipped_count" -gt 0 ] || { echo "no skipped case found in the Windows suite's log" >&2; exit 1; }
+echo "$skipped_count cases of the Linux program tests do not apply to the Windows programs"
 
 step "Windows release ZIP"
 (cd build-windows && cpack -G ZIP >/dev/null)
