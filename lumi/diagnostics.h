@@ -33,6 +33,9 @@ class ConversionError : public std::runtime_error {
 struct Warning {
     std::string message;
     std::optional<PixelPosition> pixel;
+    // A detail of a warning before it (such as one colour pair of many),
+    // printed only with --verbose.
+    bool verboseOnly = false;
 };
 
 using Warnings = std::vector<Warning>;

@@ -30,6 +30,10 @@ struct ConversionOptions {
     std::uint32_t spriteWidth = 0;  // with Layout::Sprite: one of the GBA's object shapes
     std::uint32_t spriteHeight = 0;
     std::optional<TransparentChoice> transparent;
+    // `--alpha-threshold N` (1 to 255): alpha below N is transparent, any
+    // other alpha opaque. Unset: alpha 0 is transparent, 255 opaque, and any
+    // other alpha an error, as the GBA has no partial transparency.
+    std::optional<std::uint8_t> alphaThreshold;
     std::optional<int> paletteCount;  // 1 to 256; unset: the default for the image
     bool writePalette = true;         // false: --no-palette
     bool paletteOnly = false;         // --palette-only
@@ -42,6 +46,17 @@ struct ConversionOptions {
     bool reduceFlips = true;  // false: --no-flip-reduce
     bool blankTile = false;   // --blank-tile: tile 0 is all zero and serves blank positions
     MapLayout mapLayout = MapLayout::Flat;
+
+    // Where the data goes in the GBA's memory, when a source says so.
+    // `--palette-bank` (4 bpp, 0 to 15): the image's banks, from the first
+    // one its pixels use, become banks N, N+1, ...; the palette block starts
+    // at bank N and `<symbol>PalBank` names it. `--tile-offset` (with a map):
+    // the tile set is loaded this many tiles into its character block, so
+    // map entries number its tiles from there; `<symbol>TileOffset` names it.
+    // Unset, the banks are the image's own, the block starts at bank 0 and
+    // the tiles count from 0.
+    std::optional<int> paletteBank;
+    std::optional<int> tileOffset;
 
     // `--compress`: the image data and the map, never the palette.
     Compression compression = Compression::None;

@@ -1,5 +1,6 @@
 #include "lumi/gba/convert_image.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -65,6 +66,35 @@ void CheckMapOptions(const ConversionOptions& options) {
         throw ConversionError("an affine map is stored flat; screen blocks are for regular maps");
 }
 
+// Where the palette and the tiles go: a bank exists at 4 bpp only, and the
+// palette block from it stays within the palette's 256 entries; a tile
+// offset counts map entries, so it needs a map.
+void CheckPlacement(const ConversionOptions& options) {
+    if (options.paletteBank) {
+        const int bank = *options.paletteBank;
+        if (bank < 0 || bank > 15)
+            throw ConversionError("the palette bank must be 0 to 15, not " + std::to_string(bank));
+        if (options.bitsPerPixel != 4)
+            throw ConversionError("a palette bank needs 4 bpp (16-colour banks), not " +
+                                  std::to_string(options.bitsPerPixel) + " bpp");
+        if (options.paletteCount && 16 * bank + *options.paletteCount > 256)
+            throw ConversionError(std::to_string(*options.paletteCount) +
+                                  " palette entries from bank " + std::to_string(bank) +
+                                  " pass the palette's 256");
+    }
+    if (options.tileOffset) {
+        if (options.map == MapKind::None)
+            throw ConversionError("a tile offset needs a map (--map or --affine-map)");
+        const int limit =
+            static_cast<int>(options.map == MapKind::Affine ? kAffineMapTiles : kRegularMapTiles);
+        if (*options.tileOffset < 0 || *options.tileOffset >= limit)
+            throw ConversionError("the tile offset must be 0 to " + std::to_string(limit - 1) +
+                                  " for " +
+                                  (options.map == MapKind::Affine ? "an affine" : "a regular") +
+                                  " map, not " + std::to_string(*options.tileOffset));
+    }
+}
+
 }  // namespace
 
 void CheckConversionOptions(const ConversionOptions& options) {
@@ -83,6 +113,7 @@ void CheckConversionOptions(const ConversionOptions& options) {
     if (options.paletteOnly && !options.writePalette)
         throw ConversionError("the palette alone and no palette leave nothing to write");
     CheckMapOptions(options);
+    CheckPlacement(options);
 }
 
 std::vector<std::uint8_t> PaletteBytes(const std::vector<Rgba>& palette, std::size_t count) {
@@ -138,24 +169,50 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
     asset.defines.push_back({options.symbol + "Height", image.height});
 
     if (options.bitsPerPixel == 16) {
-        AddImageBlock(asset, options, PackColourRows(DirectColours(image, options.transparent)));
+        AddImageBlock(
+            asset, options,
+            PackColourRows(DirectColours(image, options.transparent, options.alphaThreshold)));
         return asset;
     }
 
-    IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings);
+    IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings,
+                                      options.alphaThreshold);
     std::size_t defaultPaletteCount = indexed.palette.size();
     if (options.bitsPerPixel == 4) {
         // Without a map nothing names a bank per tile: the image lies in one,
         // and its pixels store the index within it. An image without a palette
-        // has at most 15 colours here, so it lies in bank 0.
-        std::uint8_t bank = 0;
+        // has at most 15 colours here, so it lies in bank 0. The palette alone
+        // asks the pixels nothing but the banks they span.
+        std::uint8_t first = 0, last = 0;
         if (image.hasPalette) {
-            bank = writeData ? BankOfImage(indexed.indices, image.width)
-                             : HighestBank(indexed.indices);
+            if (writeData) {
+                first = last = BankOfImage(indexed.indices, image.width);
+            } else {
+                first = LowestBank(indexed.indices).value_or(0);
+                last = HighestBank(indexed.indices);
+            }
             for (std::uint8_t& v : indexed.indices) v &= 15;
         }
-        defaultPaletteCount = 16 * (std::size_t{bank} + 1);
-        asset.paletteBanks = bank + 1;
+        std::uint8_t bank = last;
+        if (options.paletteBank) {
+            // The image's banks move to start at the chosen one, and the
+            // palette block with them.
+            bank = static_cast<std::uint8_t>(*options.paletteBank);
+            if (bank + (last - first) > 15)
+                throw ConversionError(
+                    "the image's palette banks " + std::to_string(first) + " to " +
+                    std::to_string(last) + " would be banks " + std::to_string(bank) + " to " +
+                    std::to_string(bank + last - first) + "; the banks end at 15");
+            indexed.palette.erase(
+                indexed.palette.begin(),
+                indexed.palette.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                              indexed.palette.size(), std::size_t{16} * first)));
+            defaultPaletteCount = 16 * (std::size_t{last} - first + 1);
+            asset.paletteBanks = last - first + 1;
+        } else {
+            defaultPaletteCount = 16 * (std::size_t{bank} + 1);
+            asset.paletteBanks = bank + 1;
+        }
         if (writeData) {
             std::vector<std::uint8_t> rows =
                 PackIndexRows(std::move(indexed.indices), image.width, image.height, 4);

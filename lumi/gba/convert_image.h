@@ -22,7 +22,9 @@ namespace lumi {
 // a palette count outside 1 to 256, the palette alone where none is written,
 // a map with another layout than tiles or with the palette alone, an affine
 // map at another depth than 8 bpp or in screen blocks, a blank tile or a map
-// layout without a map.
+// layout without a map, a palette bank outside 0 to 15 or at another depth
+// than 4 bpp or with a palette count past entry 256, a tile offset without a
+// map or past the map's last tile.
 void CheckConversionOptions(const ConversionOptions& options);
 
 // The palette block's bytes: `count` entries as little-endian 15-bit colours,
@@ -55,9 +57,10 @@ void AddPaletteBlock(ConvertedAsset& asset, const std::string& symbol,
 // tile_set.h) the tile set is reduced and `<symbol>Map` with its defines
 // follows the tiles. At 4 bpp without a map the image lies in one palette
 // bank, given as `<symbol>PalBank`; the palette written holds by default 16
-// entries per bank up to the highest bank used. Warnings (colours that share
-// a 15-bit entry) are added to `warnings`; failures throw ConversionError,
-// with the pixel where one is the cause.
+// entries per bank up to the highest bank used. With `options.paletteBank`
+// the image's banks move to start there, the palette block from it.
+// Warnings (colours that share a 15-bit entry) are added to `warnings`;
+// failures throw ConversionError, with the pixel where one is the cause.
 ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options,
                             Warnings& warnings);
 

@@ -11,10 +11,13 @@
 
 namespace lumi {
 
-// Transparent are: palette entries that are fully transparent (a PNG's tRNS)
-// and the entry `transparent` names; in images without a palette, pixels of
-// alpha 0 and of the transparent colour. Partial alpha is an error there.
+// Transparent are: palette entries whose alpha (a PNG's tRNS) makes them
+// transparent and the entry `transparent` names; in images without a
+// palette, pixels whose alpha makes them transparent and those of the
+// transparent colour. `alphaThreshold` decides as for --alpha-threshold;
+// without it partial alpha on a pixel (or an entry a pixel uses) is an error.
 std::vector<std::uint16_t> DirectColours(const Image& image,
-                                         const std::optional<TransparentChoice>& transparent);
+                                         const std::optional<TransparentChoice>& transparent,
+                                         std::optional<std::uint8_t> alphaThreshold = std::nullopt);
 
 }  // namespace lumi

@@ -1,6 +1,7 @@
 #include "lumi/gba/indexed_image.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -67,13 +68,19 @@ class ColourIndexTable {
     std::size_t used_ = 0;
 };
 
+std::string AlphaThresholdHint() {
+    return "; --alpha-threshold N makes alpha below N transparent and the rest opaque";
+}
+
 IndexedImage IndexPaletteImage(const Image& image,
-                               const std::optional<TransparentChoice>& transparent) {
+                               const std::optional<TransparentChoice>& transparent,
+                               std::optional<std::uint8_t> alphaThreshold) {
     CheckIndicesInPalette(image);
     IndexedImage out{image.width, image.height, image.indices, image.palette};
-    if (!transparent) return out;
-    const std::uint8_t entry = TransparentEntry(out.palette, *transparent);
-    if (entry == 0) return out;
+    const PaletteTransparency resolved =
+        ResolvePaletteTransparency(image, transparent, alphaThreshold, true);
+    if (!resolved.entry || *resolved.entry == 0) return out;
+    const std::uint8_t entry = *resolved.entry;
     std::swap(out.palette[0], out.palette[entry]);
     for (std::uint8_t& v : out.indices) v = v == entry ? 0 : v == 0 ? entry : v;
     return out;
@@ -87,9 +94,11 @@ IndexedImage IndexPaletteImage(const Image& image,
 class DirectColourIndexer::ColourTable : public ColourIndexTable {};
 
 DirectColourIndexer::DirectColourIndexer(const std::optional<TransparentChoice>& transparent,
-                                         ColourRoom room)
+                                         ColourRoom room,
+                                         std::optional<std::uint8_t> alphaThreshold)
     : transparentColour_(TransparentColour(transparent)),
       room_(room),
+      alphaThreshold_(alphaThreshold),
       entryOf15_(32768, kNone),
       table_(std::make_unique<ColourTable>()) {
     Rgba entry0 = transparentColour_.value_or(Rgba{0, 0, 0, 255});
@@ -133,35 +142,53 @@ std::vector<std::uint8_t> DirectColourIndexer::Index(const Image& image, Warning
     std::size_t firstOverflow = 0;
     ColourTable& table = *table_;
 
+    // Each colour that joined another's entry, in order of first appearance:
+    // one warning counts them, and a detail for --verbose names each pair.
+    Warnings pairs;
+    std::size_t sharingColours = 0;
+    // The entries some colour of this image joined: each entry's own colour
+    // counts once among those that share.
+    std::array<bool, 256> entryShared{};
+    std::string firstPair;
+
     // Art has long runs of one colour: the last pixel's result is reused.
     std::uint32_t lastKey = 0;  // alpha 0: index 0, as for any transparent pixel
     std::uint8_t lastIndex = 0;
     const Rgba* pixels = image.pixels.data();
     std::uint8_t* indices = out.data();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t key = Key(pixels[i]);
+        std::uint32_t key = Key(pixels[i]);
         if (key == lastKey) {
             indices[i] = lastIndex;
             continue;
         }
+        const std::uint32_t originalKey = key;
         std::uint8_t index = 0;
-        const std::uint32_t alpha = key >> 24;
-        if (alpha == 0 || key == transparentKey) {
+        const Opacity opacity = OpacityOf(static_cast<std::uint8_t>(key >> 24), alphaThreshold_);
+        // A pixel the threshold makes opaque counts as its colour at alpha 255.
+        if (opacity == Opacity::Opaque) key |= 0xFF000000u;
+        if (opacity == Opacity::Transparent || key == transparentKey) {
             index = 0;
-        } else if (alpha != 255) {
+        } else if (opacity == Opacity::Partial) {
             throw PartialAlphaError(image, i);
         } else if (const int found = table.Find(key); found >= 0) {
             index = static_cast<std::uint8_t>(found);
         } else {
-            const std::uint16_t colour15 = Bgr15Of(pixels[i]);
+            Rgba colour = pixels[i];
+            colour.alpha = 255;
+            const std::uint16_t colour15 = Bgr15Of(colour);
             const std::int16_t shared = entryOf15_[colour15];
             if (shared >= 0) {
                 index = static_cast<std::uint8_t>(shared);
-                const Rgba& first = palette_[index];
-                warnings.push_back({HexColour(first) + " and " + HexColour(pixels[i]) +
-                                        " are the same 15-bit colour " + HexBgr15(colour15) +
-                                        " and share palette index " + std::to_string(index),
-                                    PositionOf(image.width, i)});
+                sharingColours += entryShared[index] ? 1 : 2;
+                entryShared[index] = true;
+                if (pairs.empty())
+                    firstPair = HexColour(palette_[index]) + " and " + HexColour(colour) + " as " +
+                                HexBgr15(colour15);
+                pairs.push_back({HexColour(palette_[index]) + " and " + HexColour(colour) +
+                                     " are the same 15-bit colour " + HexBgr15(colour15) +
+                                     " and share palette index " + std::to_string(index),
+                                 PositionOf(image.width, i), true});
                 table.Insert(key, index);
             } else if (shared == kOverflow) {
                 // Counted already; the conversion fails after the count.
@@ -171,14 +198,22 @@ std::vector<std::uint8_t> DirectColourIndexer::Index(const Image& image, Warning
                 entryOf15_[colour15] = kOverflow;
             } else {
                 index = static_cast<std::uint8_t>(palette_.size());
-                palette_.push_back(pixels[i]);
+                palette_.push_back(colour);
                 entryOf15_[colour15] = index;
                 table.Insert(key, index);
             }
         }
         indices[i] = index;
-        lastKey = key;
+        lastKey = originalKey;
         lastIndex = index;
+    }
+
+    if (!pairs.empty()) {
+        warnings.push_back({std::to_string(sharingColours) +
+                                " colours share a 15-bit colour with another (first: " + firstPair +
+                                "); -v lists them",
+                            pairs.front().pixel});
+        for (Warning& pair : pairs) warnings.push_back(std::move(pair));
     }
 
     if (overflowColours > 0) {
@@ -193,7 +228,9 @@ std::vector<std::uint8_t> DirectColourIndexer::Index(const Image& image, Warning
         throw ConversionError(
             "too many colours: the image has " + std::to_string(limit + overflowColours) +
                 " (counted in 15 bits), but " + room + "; the first that did not fit is " +
-                HexColour(colour) + " (15-bit " + HexBgr15(Bgr15Of(colour)) + ")",
+                HexColour(colour) + " (15-bit " + HexBgr15(Bgr15Of(colour)) + "); " +
+                (room_ == ColourRoom::EightBpp ? "" : "--bpp 8, ") +
+                "a palette (--palette FILE) or fewer colours would make it fit",
             PositionOf(image.width, firstOverflow));
     }
     return out;
@@ -207,8 +244,67 @@ ConversionError PartialAlphaError(const Image& image, std::size_t pixel) {
     const Rgba& c = image.pixels[pixel];
     return ConversionError("pixel " + HexColour(c) + " has alpha " + std::to_string(c.alpha) +
                                ": the GBA has no partial transparency, so only alpha 0" +
-                               " (transparent) and 255 (opaque) convert",
+                               " (transparent) and 255 (opaque) convert" + AlphaThresholdHint(),
                            PositionOf(image.width, pixel));
+}
+
+Opacity OpacityOf(std::uint8_t alpha, std::optional<std::uint8_t> alphaThreshold) {
+    if (alphaThreshold) return alpha < *alphaThreshold ? Opacity::Transparent : Opacity::Opaque;
+    return alpha == 0 ? Opacity::Transparent : alpha == 255 ? Opacity::Opaque : Opacity::Partial;
+}
+
+PaletteTransparency ResolvePaletteTransparency(const Image& image,
+                                               const std::optional<TransparentChoice>& transparent,
+                                               std::optional<std::uint8_t> alphaThreshold,
+                                               bool oneTransparentEntry) {
+    PaletteTransparency out;
+    // The entries pixels may not use, and why.
+    enum class Refusal : std::uint8_t { None, PartialAlpha, SecondTransparent };
+    std::array<Refusal, 256> refused{};
+    bool anyRefused = false;
+    const std::size_t entries = std::min<std::size_t>(image.palette.size(), 256);
+    if (transparent) out.entry = TransparentEntry(image.palette, *transparent);
+    for (std::size_t i = 0; i < entries; ++i) {
+        switch (OpacityOf(image.palette[i].alpha, alphaThreshold)) {
+            case Opacity::Opaque:
+                break;
+            case Opacity::Partial:
+                refused[i] = Refusal::PartialAlpha;
+                break;
+            case Opacity::Transparent:
+                out.transparent[i] = true;
+                // Without --transparent the first transparent entry is the one.
+                if (!transparent && !out.entry)
+                    out.entry = static_cast<std::uint8_t>(i);
+                else if (!transparent && oneTransparentEntry)
+                    refused[i] = Refusal::SecondTransparent;
+                break;
+        }
+    }
+    if (out.entry) {
+        out.transparent[*out.entry] = true;
+        refused[*out.entry] = Refusal::None;
+    }
+    for (Refusal r : refused) anyRefused = anyRefused || r != Refusal::None;
+    // Most palettes refuse nothing: the pixels are searched only when one does.
+    if (!anyRefused) return out;
+    const auto past = std::find_if(image.indices.begin(), image.indices.end(),
+                                   [&](std::uint8_t v) { return refused[v] != Refusal::None; });
+    if (past == image.indices.end()) return out;
+    const std::uint8_t index = *past;
+    const PixelPosition where =
+        PositionOf(image.width, static_cast<std::size_t>(past - image.indices.begin()));
+    if (refused[index] == Refusal::PartialAlpha)
+        throw ConversionError("pixel uses palette index " + std::to_string(index) +
+                                  ", whose alpha is " + std::to_string(image.palette[index].alpha) +
+                                  ": the GBA has no partial transparency, so only alpha 0" +
+                                  " (transparent) and 255 (opaque) convert" + AlphaThresholdHint(),
+                              where);
+    throw ConversionError("pixel uses palette index " + std::to_string(index) +
+                              ", which is transparent like index " + std::to_string(*out.entry) +
+                              ", the one that becomes index 0: only one index can be transparent;" +
+                              " --transparent INDEX chooses it",
+                          where);
 }
 
 void CheckIndicesInPalette(const Image& image) {
@@ -258,10 +354,12 @@ std::optional<Rgba> TransparentColour(const std::optional<TransparentChoice>& ch
 }
 
 IndexedImage IndexImage(const Image& image, const std::optional<TransparentChoice>& transparent,
-                        int bitsPerPixel, Warnings& warnings) {
-    if (image.hasPalette) return IndexPaletteImage(image, transparent);
+                        int bitsPerPixel, Warnings& warnings,
+                        std::optional<std::uint8_t> alphaThreshold) {
+    if (image.hasPalette) return IndexPaletteImage(image, transparent, alphaThreshold);
     DirectColourIndexer indexer(transparent,
-                                bitsPerPixel == 4 ? ColourRoom::FourBpp : ColourRoom::EightBpp);
+                                bitsPerPixel == 4 ? ColourRoom::FourBpp : ColourRoom::EightBpp,
+                                alphaThreshold);
     std::vector<std::uint8_t> indices = indexer.Index(image, warnings);
     return {image.width, image.height, std::move(indices), indexer.Palette()};
 }

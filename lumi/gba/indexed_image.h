@@ -3,6 +3,7 @@
 // as on the GBA's layers and objects.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,14 +25,38 @@ struct IndexedImage {
     std::vector<Rgba> palette;
 };
 
-// Palette images keep their indices and palette; `transparent` only swaps
-// one entry with entry 0 (and the pixels' values with them). Other images get
-// index 0 for fully transparent pixels and for the transparent colour, and
-// indices from 1 for the other colours in order of first appearance; at most
-// 2^bitsPerPixel - 1 of them fit. Colours that are the same in 15 bits share
-// an entry, with a warning.
+// How a pixel's (or a palette entry's) alpha converts under
+// `--alpha-threshold`: Partial only where no threshold is given.
+enum class Opacity { Transparent, Opaque, Partial };
+Opacity OpacityOf(std::uint8_t alpha, std::optional<std::uint8_t> alphaThreshold);
+
+// Palette images keep their indices and palette; the transparent entry only
+// swaps with entry 0 (and the pixels' values with them). It is the one
+// `transparent` names, else the first entry whose alpha (a PNG's tRNS) makes
+// it transparent. Pixels may not use another transparent entry then (they
+// cannot all be index 0), nor without a threshold an entry of partial alpha.
+// Other images get index 0 for transparent pixels and for the transparent
+// colour, and indices from 1 for the other colours in order of first
+// appearance; at most 2^bitsPerPixel - 1 of them fit. Colours that are the
+// same in 15 bits share an entry, with one warning per image and a detail
+// for each pair.
 IndexedImage IndexImage(const Image& image, const std::optional<TransparentChoice>& transparent,
-                        int bitsPerPixel, Warnings& warnings);
+                        int bitsPerPixel, Warnings& warnings,
+                        std::optional<std::uint8_t> alphaThreshold = std::nullopt);
+
+// The palette entries of a palette image and what becomes of them: the entry
+// that is index 0's (nothing when none is transparent) and the first pixel
+// using an entry that cannot convert, which is refused. `transparent` and the
+// entries' alpha decide, as for IndexImage.
+struct PaletteTransparency {
+    std::optional<std::uint8_t> entry;
+    // Entries that show as transparent: at 16 bpp every one of them is 0x0000.
+    std::array<bool, 256> transparent{};
+};
+PaletteTransparency ResolvePaletteTransparency(const Image& image,
+                                               const std::optional<TransparentChoice>& transparent,
+                                               std::optional<std::uint8_t> alphaThreshold,
+                                               bool oneTransparentEntry);
 
 // How many colours an image without a palette may have beside entry 0: 15
 // at 4 bpp in one bank, 255 at 8 bpp, and at 4 bpp with palette banks as
@@ -47,7 +72,8 @@ enum class ColourRoom { FourBpp, EightBpp, FourBppBanks };
 // that did not fit.
 class DirectColourIndexer {
   public:
-    DirectColourIndexer(const std::optional<TransparentChoice>& transparent, ColourRoom room);
+    DirectColourIndexer(const std::optional<TransparentChoice>& transparent, ColourRoom room,
+                        std::optional<std::uint8_t> alphaThreshold = std::nullopt);
     ~DirectColourIndexer();
     DirectColourIndexer(const DirectColourIndexer&) = delete;
     DirectColourIndexer& operator=(const DirectColourIndexer&) = delete;
@@ -64,6 +90,7 @@ class DirectColourIndexer {
 
     std::optional<Rgba> transparentColour_;
     ColourRoom room_;
+    std::optional<std::uint8_t> alphaThreshold_;
     std::vector<Rgba> palette_;
     // The entry each 15-bit colour took, kNone, or kOverflow for one that did
     // not fit.
@@ -85,7 +112,7 @@ void CheckIndicesInPalette(const Image& image);
 
 // The GBA shows a pixel fully or not at all: the error for a pixel (number
 // `pixel`, row by row) of an image without a palette whose alpha is neither 0
-// nor 255.
+// nor 255 when no --alpha-threshold is given.
 ConversionError PartialAlphaError(const Image& image, std::size_t pixel);
 
 PixelPosition PositionOf(std::uint32_t width, std::size_t pixel);

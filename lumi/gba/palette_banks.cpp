@@ -112,8 +112,17 @@ std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices) {
     return highest;
 }
 
+std::optional<std::uint8_t> LowestBank(const std::vector<std::uint8_t>& indices) {
+    std::optional<std::uint8_t> lowest;
+    for (std::uint8_t index : indices)
+        if ((index & 15) != 0 && (!lowest || (index >> 4) < *lowest))
+            lowest = static_cast<std::uint8_t>(index >> 4);
+    return lowest;
+}
+
 BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours,
-                      const std::vector<PixelPosition>& tileCorner) {
+                      const std::vector<PixelPosition>& tileCorner, std::uint8_t firstBank) {
+    const std::size_t bankLimit = kBanks - std::min<std::size_t>(firstBank, kBanks - 1);
     const std::size_t count = tileColours.size();
     std::vector<std::vector<std::uint16_t>> sorted(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -175,11 +184,15 @@ BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours
             }
         }
         if (best == SIZE_MAX) {
-            if (bankSorted.size() == kBanks) {
+            if (bankSorted.size() == bankLimit) {
                 const PixelPosition at = tileCorner[firstTileOfSet[s]];
+                std::string room = "16 palette banks of 15 colours";
+                if (firstBank == 15) room = "palette bank 15 (15 colours)";
+                if (firstBank > 0 && firstBank < 15)
+                    room =
+                        "palette banks " + std::to_string(firstBank) + " to 15 (15 colours each)";
                 throw BankPackingError("the tile at " + std::to_string(at.x) + "," +
-                                           std::to_string(at.y) +
-                                           " does not fit in 16 palette banks of 15 colours",
+                                           std::to_string(at.y) + " does not fit in " + room,
                                        at, firstTileOfSet[s]);
             }
             best = bankSorted.size();

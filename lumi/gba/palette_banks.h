@@ -28,6 +28,10 @@ std::uint8_t BankOfImage(const std::vector<std::uint8_t>& indices, std::uint32_t
 // asking the pixels to agree: what the palette alone needs.
 std::uint8_t HighestBank(const std::vector<std::uint8_t>& indices);
 
+// The lowest bank any opaque pixel's index names, nothing when no pixel is
+// opaque: where the image's banks start when they move to another bank.
+std::optional<std::uint8_t> LowestBank(const std::vector<std::uint8_t>& indices);
+
 // For an image without a palette: the colours each tile uses (opaque ones,
 // already merged to 15-bit values) are packed into at most 16 banks of 15.
 //
@@ -57,9 +61,10 @@ class BankPackingError : public ConversionError {
 
 // `tileColours[k]` are tile k's distinct colours, in order of first
 // appearance; `tileCorner[k]` its top-left pixel for the error message when a
-// tile has more than 15 or the tiles need more than 16 banks (thrown as
-// BankPackingError).
+// tile has more than 15 or the tiles need more banks than there are from
+// `firstBank` to bank 15 (thrown as BankPackingError). The packing numbers
+// its banks from 0; the caller moves them to `firstBank`.
 BankPacking PackBanks(const std::vector<std::vector<std::uint16_t>>& tileColours,
-                      const std::vector<PixelPosition>& tileCorner);
+                      const std::vector<PixelPosition>& tileCorner, std::uint8_t firstBank = 0);
 
 }  // namespace lumi

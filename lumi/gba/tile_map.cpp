@@ -69,18 +69,18 @@ TileMap BuildTileMap(const std::vector<TilePixels>& positions,
         } else {
             entry = store(tile);
         }
-        map.entries.push_back(static_cast<std::uint16_t>(entry | bank));
+        map.entries.push_back(static_cast<std::uint16_t>((entry + options.firstTile) | bank));
     }
     return map;
 }
 
 ScreenblockMap ToScreenblocks(const std::vector<std::uint16_t>& entries, std::uint32_t width,
-                              std::uint32_t height) {
+                              std::uint32_t height, std::uint16_t fill) {
     constexpr std::uint32_t kBlock = 32;
     ScreenblockMap out;
     out.width = (width + kBlock - 1) / kBlock * kBlock;
     out.height = (height + kBlock - 1) / kBlock * kBlock;
-    out.entries.assign(std::size_t{out.width} * out.height, 0);
+    out.entries.assign(std::size_t{out.width} * out.height, fill);
     const std::uint32_t blocksAcross = out.width / kBlock;
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {

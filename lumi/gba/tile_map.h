@@ -16,6 +16,10 @@ struct TileMapOptions {
     bool reduceTiles = true;  // false: every position keeps its own tile
     bool reduceFlips = true;  // also match stored tiles mirrored
     bool blankTile = false;   // tile 0 is all zero and serves every blank position
+    // The set's first tile in its character block (--tile-offset): every
+    // entry's tile index counts from it, the blank tile's too. The caller
+    // checks that the last index still fits the map's entries.
+    std::uint16_t firstTile = 0;
 };
 
 // A regular background's map entry: the tile index in bits 0 to 9, the
@@ -39,7 +43,7 @@ TileMap BuildTileMap(const std::vector<TilePixels>& positions,
 
 TilePixels Mirrored(const TilePixels& tile, bool horizontal, bool vertical);
 
-// The GBA's screen-block layout: the map padded with entry 0 to whole blocks
+// The GBA's screen-block layout: the map padded with `fill` to whole blocks
 // of 32 x 32 entries, the blocks in row-major order, each block row by row.
 struct ScreenblockMap {
     std::vector<std::uint16_t> entries;
@@ -47,6 +51,6 @@ struct ScreenblockMap {
     std::uint32_t height = 0;
 };
 ScreenblockMap ToScreenblocks(const std::vector<std::uint16_t>& entries, std::uint32_t width,
-                              std::uint32_t height);
+                              std::uint32_t height, std::uint16_t fill = 0);
 
 }  // namespace lumi

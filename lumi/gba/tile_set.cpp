@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "graphics/bgr15.h"
@@ -95,6 +96,42 @@ void CheckSamePaletteKind(const std::vector<const Image*>& images) {
                 k);
 }
 
+// Moves a palette source's banks so that `lowest`, the first bank its opaque
+// pixels use, becomes `firstBank`: blank tiles, which name no bank, go to
+// `firstBank` too, and the palette starts at `lowest`'s entries. A tile
+// whose bank would pass 15 fails, reported against its image.
+void MoveBanks(TileSource& source, std::uint8_t lowest, std::uint8_t highest,
+               std::uint8_t firstBank) {
+    const int shift = firstBank - lowest;
+    for (std::size_t k = 0; k < source.images.size(); ++k) {
+        const ImageTiles& tiles = source.images[k];
+        for (std::size_t t = tiles.first; t < tiles.first + tiles.Count(); ++t) {
+            const int bank = std::max<int>(source.banks[t], lowest) + shift;
+            if (bank <= 15) {
+                source.banks[t] = static_cast<std::uint8_t>(bank);
+                continue;
+            }
+            const std::size_t n = t - tiles.first;
+            const PixelPosition corner{static_cast<std::uint32_t>(n % tiles.columns) * 8,
+                                       static_cast<std::uint32_t>(n / tiles.columns) * 8};
+            throw SharedImageError(
+                ConversionError("the tile at " + std::to_string(corner.x) + "," +
+                                    std::to_string(corner.y) + " uses palette bank " +
+                                    std::to_string(source.banks[t]) + ", which moves to bank " +
+                                    std::to_string(bank) + " when bank " + std::to_string(lowest) +
+                                    " moves to bank " + std::to_string(firstBank) +
+                                    "; the banks end at 15",
+                                corner),
+                k);
+        }
+    }
+    const std::size_t skipped = std::min(source.palette.size(), std::size_t{16} * lowest);
+    source.palette.erase(source.palette.begin(),
+                         source.palette.begin() + static_cast<std::ptrdiff_t>(skipped));
+    source.defaultPaletteCount = 16 * (std::size_t{highest} - lowest + 1);
+    source.paletteBanks = highest - lowest + 1;
+}
+
 // Palette images keep their indices; at 4 bpp a tile's bank is the high
 // nibble and its pixels store the low one.
 TileSource PalettedSource(const std::vector<const Image*>& images, const ConversionOptions& options,
@@ -102,12 +139,13 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
     TileSource source;
     const bool banked = options.bitsPerPixel == 4;
     std::uint8_t highestBank = 0;
+    std::optional<std::uint8_t> lowestBank;
     for (std::size_t k = 0; k < images.size(); ++k) {
         ForImage(k, [&] {
             const Image& image = *images[k];
             CheckMappedSize(image, options);
-            IndexedImage indexed =
-                IndexImage(image, options.transparent, options.bitsPerPixel, *warnings[k]);
+            IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel,
+                                              *warnings[k], options.alphaThreshold);
             if (k == 0)
                 source.palette = std::move(indexed.palette);
             else if (!SamePalette(indexed.palette, source.palette))
@@ -119,6 +157,8 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
                     BanksFromIndices(indexed.indices, image.width, image.height);
                 for (std::uint8_t b : banks) highestBank = std::max(highestBank, b);
                 source.banks.insert(source.banks.end(), banks.begin(), banks.end());
+                if (const std::optional<std::uint8_t> lowest = LowestBank(indexed.indices))
+                    lowestBank = std::min(lowestBank.value_or(*lowest), *lowest);
             }
             source.images.push_back(AppendTiles(indexed.indices, image.width, image.height,
                                                 banked ? 0x0F : 0xFF, source.positions));
@@ -127,6 +167,9 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
     source.defaultPaletteCount =
         banked ? 16 * (std::size_t{highestBank} + 1) : source.palette.size();
     source.paletteBanks = banked ? highestBank + 1 : 0;
+    if (banked && options.paletteBank)
+        MoveBanks(source, lowestBank.value_or(0), highestBank,
+                  static_cast<std::uint8_t>(*options.paletteBank));
     return source;
 }
 
@@ -134,7 +177,7 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
 TileSource DirectSource8(const std::vector<const Image*>& images, const ConversionOptions& options,
                          std::vector<Warnings*>& warnings) {
     TileSource source;
-    DirectColourIndexer indexer(options.transparent, ColourRoom::EightBpp);
+    DirectColourIndexer indexer(options.transparent, ColourRoom::EightBpp, options.alphaThreshold);
     for (std::size_t k = 0; k < images.size(); ++k) {
         ForImage(k, [&] {
             const Image& image = *images[k];
@@ -155,7 +198,9 @@ TileSource DirectSource8(const std::vector<const Image*>& images, const Conversi
 TileSource DirectSource4(const std::vector<const Image*>& images, const ConversionOptions& options,
                          std::vector<Warnings*>& warnings) {
     TileSource source;
-    DirectColourIndexer indexer(options.transparent, ColourRoom::FourBppBanks);
+    const auto firstBank = static_cast<std::uint8_t>(options.paletteBank.value_or(0));
+    DirectColourIndexer indexer(options.transparent, ColourRoom::FourBppBanks,
+                                options.alphaThreshold);
     // The tiles' colour numbers as positions first; the packing then gives
     // each its bank and the values within it.
     std::vector<std::vector<std::uint16_t>> tileColours;
@@ -187,7 +232,7 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
     }
     BankPacking packing;
     try {
-        packing = PackBanks(tileColours, tileCorners);
+        packing = PackBanks(tileColours, tileCorners, firstBank);
     } catch (const BankPackingError& e) {
         throw SharedImageError(e, imageOfTile[e.tile()]);
     }
@@ -206,8 +251,10 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
         source.palette.resize(16 * (b + 1), Rgba{0, 0, 0, 255});
     }
     source.banks = std::move(packing.bankOfTile);
-    for (std::size_t t = 0; t < source.positions.size(); ++t)
+    for (std::size_t t = 0; t < source.positions.size(); ++t) {
         for (std::uint8_t& v : source.positions[t]) v = valueIn[source.banks[t]][v];
+        source.banks[t] = static_cast<std::uint8_t>(source.banks[t] + firstBank);
+    }
     source.defaultPaletteCount = source.palette.size();
     source.paletteBanks = static_cast<int>(packing.banks.size());
     return source;
@@ -258,7 +305,11 @@ StoredMap StoreMap(const std::vector<std::uint16_t>& allEntries, const ImageTile
         return map;
     }
     if (options.mapLayout == MapLayout::Screenblocks) {
-        ScreenblockMap blocks = ToScreenblocks(entries, tiles.columns, tiles.rows);
+        // The padding names the set's first tile in its first bank, as a
+        // blank position does with a blank tile.
+        const auto fill = static_cast<std::uint16_t>(options.tileOffset.value_or(0) |
+                                                     options.paletteBank.value_or(0) << 12);
+        ScreenblockMap blocks = ToScreenblocks(entries, tiles.columns, tiles.rows, fill);
         entries = std::move(blocks.entries);
         map.width = blocks.width;
         map.height = blocks.height;
@@ -280,17 +331,25 @@ ReducedSet ReduceTiles(const std::vector<const Image*>& images, const Conversion
                        std::vector<Warnings*>& warnings) {
     ReducedSet set{SourceOf(images, options, warnings), {}};
     const bool affine = options.map == MapKind::Affine;
+    const auto firstTile = static_cast<std::uint16_t>(options.tileOffset.value_or(0));
     set.map = BuildTileMap(set.source.positions, set.source.banks,
                            {.reduceTiles = options.reduceTiles,
                             .reduceFlips = options.reduceFlips && !affine,
-                            .blankTile = options.blankTile});
+                            .blankTile = options.blankTile,
+                            .firstTile = firstTile});
     const std::size_t limit = affine ? kAffineMapTiles : kRegularMapTiles;
-    if (set.map.tiles.size() > limit)
-        throw ConversionError(
-            "the tile set has " + std::to_string(set.map.tiles.size()) + " tiles" +
-            (options.reduceTiles ? " after reduction" : " (tile reduction is off)") + ", but " +
-            (affine ? "an affine" : "a regular") + " map's entries name at most " +
-            std::to_string(limit));
+    const std::string tiles =
+        "the tile set has " + std::to_string(set.map.tiles.size()) + " tiles" +
+        (options.reduceTiles ? " after reduction" : " (tile reduction is off)");
+    const std::string kind = affine ? "an affine" : "a regular";
+    if (!options.tileOffset && set.map.tiles.size() > limit)
+        throw ConversionError(tiles + ", but " + kind + " map's entries name at most " +
+                              std::to_string(limit));
+    if (options.tileOffset && firstTile + set.map.tiles.size() > limit)
+        throw ConversionError(tiles + "; from tile " + std::to_string(firstTile) +
+                              " they reach tile " +
+                              std::to_string(firstTile + set.map.tiles.size() - 1) + ", but " +
+                              kind + " map's entries name tiles 0 to " + std::to_string(limit - 1));
     return set;
 }
 
@@ -307,6 +366,13 @@ void AddMap(ConvertedAsset& asset, const std::string& symbol, StoredMap map,
     asset.defines.push_back({symbol + "MapWidth", map.width});
     asset.defines.push_back({symbol + "MapHeight", map.height});
     asset.blocks.push_back(std::move(block));
+}
+
+// `<name>TileOffset` and `<name>PalBank` where the options place the set.
+void AddPlacementDefines(ConvertedAsset& asset, const std::string& name,
+                         const ConversionOptions& options) {
+    if (options.tileOffset) asset.defines.push_back({name + "TileOffset", *options.tileOffset});
+    if (options.paletteBank) asset.defines.push_back({name + "PalBank", *options.paletteBank});
 }
 
 DataBlock TileBlock(const std::string& name, const ReducedSet& set,
@@ -329,6 +395,7 @@ ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& o
     asset.defines.push_back({symbol + "Width", image.width});
     asset.defines.push_back({symbol + "Height", image.height});
     AddBlock(asset, TileBlock(symbol, set, options));
+    AddPlacementDefines(asset, symbol, options);
     AddMap(asset, symbol, StoreMap(set.map.entries, set.source.images[0], options), options, {});
     if (options.writePalette)
         AddPaletteBlock(asset, symbol, options, set.source.palette, set.source.defaultPaletteCount);
@@ -362,6 +429,7 @@ ConvertedAsset ConvertSharedTileSet(const std::string& name, const std::vector<S
     ConvertedAsset asset;
     asset.paletteBanks = set.source.paletteBanks;
     AddBlock(asset, TileBlock(name, set, options));
+    AddPlacementDefines(asset, name, options);
     for (std::size_t k = 0; k < images.size(); ++k) {
         const std::string& symbol = images[k].symbol;
         asset.defines.push_back({symbol + "Width", images[k].image->width});

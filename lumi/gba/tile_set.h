@@ -35,7 +35,9 @@ class SharedImageError : public ConversionError {
 // The conversion of one image with `options.map` set (ConvertImage calls it
 // after checking the options): `<symbol>Width`, `<symbol>Height`,
 // `<symbol>TilesLen`, `<symbol>MapLen`, `<symbol>MapWidth`,
-// `<symbol>MapHeight` and `<symbol>PalLen`; the blocks `<symbol>Tiles`
+// `<symbol>MapHeight` and `<symbol>PalLen`, and after `<symbol>TilesLen`
+// `<symbol>TileOffset` and `<symbol>PalBank` where the options give a tile
+// offset and a palette bank; the blocks `<symbol>Tiles`
 // (BASE.img.bin), `<symbol>Map` (16-bit entries, 8-bit for an affine map;
 // BASE.map.bin) and `<symbol>Pal`.
 //
@@ -44,6 +46,8 @@ class SharedImageError : public ConversionError {
 // palette bank, named in its entry: for a palette image the high nibble of its
 // indices, for an image without one a bank from the packing (palette_banks.h),
 // whose palette then holds 16 entries per bank, entry 0 of each transparent.
+// A palette bank moves the banks, from the first one used, to start there;
+// a tile offset is added to every entry's tile index.
 ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& options,
                                   Warnings& warnings);
 
@@ -56,10 +60,12 @@ struct SharedImage {
 // palette: the tiles reduced across the images, in order of first appearance
 // over the images in turn. Defines `NAMETilesLen`, for each image
 // `<symbol>Width`, `<symbol>Height`, `<symbol>MapLen`, `<symbol>MapWidth`,
-// `<symbol>MapHeight`, and `NAMEPalLen`; the blocks `NAMETiles` (NAME.img.bin),
-// one `<symbol>Map` per image (binaryName "map", binaryFileName
-// `<symbol>.map.bin`: in bin format the maps are named after their images,
-// not after NAME) and `NAMEPal` (NAME.pal.bin). `options.symbol` is not used.
+// `<symbol>MapHeight`, and `NAMEPalLen` (with `NAMETileOffset` and
+// `NAMEPalBank` as for one image: the options place the whole set); the
+// blocks `NAMETiles` (NAME.img.bin), one `<symbol>Map` per image (binaryName
+// "map", binaryFileName `<symbol>.map.bin`: in bin format the maps are
+// named after their images, not after NAME) and `NAMEPal` (NAME.pal.bin).
+// `options.symbol` is not used.
 //
 // Palette images must all have one palette (the same entries, compared as
 // 15-bit colours); images without one get a palette built over all of them.

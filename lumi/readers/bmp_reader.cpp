@@ -1,10 +1,12 @@
 // Windows and OS/2 bitmaps: the file header, one of the info header versions
 // (core, 3, 4, 5, and the bit-field forms between them), an optional palette
 // and the pixel rows, bottom-up unless the height is negative.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,23 +186,42 @@ void ReadDirectRows(const StoredRows& rows, unsigned bits, const Channel (&chann
 
 // Decodes RLE8 or RLE4 data into `image.indices` (already sized and zeroed).
 // Pixels that the data skips (delta codes, rows ended early, an early end of
-// the bitmap) keep index 0; runs past the end of a row or past the last row
-// are cut there, as other readers do.
-void ReadRleRows(std::span<const std::uint8_t> data, bool fourBits, bool topDown, Image& image,
-                 Warnings& warnings) {
+// the bitmap) keep index 0. A run or delta that leaves its row or the image
+// makes the file inconsistent: it is refused, naming the byte of its code
+// (`dataOffset` is where the data starts in the file) and the pixel.
+void ReadRleRows(std::span<const std::uint8_t> data, std::size_t dataOffset, bool fourBits,
+                 bool topDown, Image& image, Warnings& warnings) {
     const std::uint32_t width = image.width;
     const std::uint32_t height = image.height;
     std::uint64_t storedRow = 0;  // as stored: 0 is the bottom row unless top-down
     std::uint64_t x = 0;
     bool skipped = false;
+    std::size_t at = 0;
+    // The pixel (x, and the row as the picture counts them from the top) a
+    // code starts at, inside the picture.
+    const auto where = [&](std::uint64_t column, std::uint64_t row) {
+        const std::uint64_t y = topDown ? row : height - 1 - row;
+        return PixelPosition{static_cast<std::uint32_t>(std::min<std::uint64_t>(column, width - 1)),
+                             static_cast<std::uint32_t>(y)};
+    };
+    const auto codeAt = [&] { return " (the code at byte " + Str(dataOffset + at - 2) + ")"; };
+    // A run of `count` pixels from x: it must end within the row.
+    const auto startRun = [&](unsigned count) {
+        if (storedRow >= height)
+            throw ConversionError("BMP RLE run of " + Str(count) +
+                                  " pixels comes after the last row of the " +
+                                  Dimensions(width, height) + " image" + codeAt());
+        if (x + count > width)
+            throw ConversionError("BMP RLE run of " + Str(count) + " pixels from x " + Str(x) +
+                                      " goes past the end of its " + Str(width) + "-pixel row" +
+                                      codeAt(),
+                                  where(x, storedRow));
+    };
     const auto put = [&](unsigned index) {
-        if (x < width && storedRow < height) {
-            const std::size_t y = topDown ? storedRow : height - 1 - storedRow;
-            image.indices[y * width + x] = static_cast<std::uint8_t>(index);
-        }
+        const std::size_t y = topDown ? storedRow : height - 1 - storedRow;
+        image.indices[y * width + x] = static_cast<std::uint8_t>(index);
         ++x;
     };
-    std::size_t at = 0;
     const auto need = [&](std::size_t count) {
         if (data.size() - at < count)
             throw ConversionError("BMP RLE data ends after " + Str(storedRow) + " of " +
@@ -213,6 +234,7 @@ void ReadRleRows(std::span<const std::uint8_t> data, bool fourBits, bool topDown
         const unsigned count = data[at], value = data[at + 1];
         at += 2;
         if (count > 0) {
+            startRun(count);
             for (unsigned i = 0; i < count; ++i)
                 put(fourBits ? (i % 2 ? value & 15 : value >> 4) : value);
             continue;
@@ -226,13 +248,21 @@ void ReadRleRows(std::span<const std::uint8_t> data, bool fourBits, bool topDown
             break;
         } else if (value == 2) {  // delta: move right and up
             need(2);
-            if (data[at] != 0 || data[at + 1] != 0) skipped = true;
-            x += data[at];
-            storedRow += data[at + 1];
+            const unsigned right = data[at], up = data[at + 1];
             at += 2;
+            if (right != 0 || up != 0) skipped = true;
+            if (x + right > width || storedRow + up >= height)
+                throw ConversionError(
+                    "BMP RLE delta of " + Str(right) + " right and " + Str(up) + " up from x " +
+                        Str(x) + " leaves the " + Dimensions(width, height) +
+                        " image (the code at byte " + Str(dataOffset + at - 4) + ")",
+                    storedRow < height ? std::optional(where(x, storedRow)) : std::nullopt);
+            x += right;
+            storedRow += up;
         } else {  // `value` pixels stored as they are, padded to whole words
             const std::size_t bytes = fourBits ? (value + 1) / 2 : value;
             need(bytes + bytes % 2);
+            startRun(value);
             for (unsigned i = 0; i < value; ++i)
                 put(fourBits ? (i % 2 ? data[at + i / 2] & 15 : data[at + i / 2] >> 4)
                              : data[at + i]);
@@ -348,7 +378,7 @@ Image ReadBmp(std::span<const std::uint8_t> file, Warnings& warnings) {
                                   " bytes is too short for " + Dimensions(width, height) +
                                   " pixels (the file is truncated or its size fields are wrong)");
         image.indices.assign(width * height, 0);
-        ReadRleRows(data, c == kRle4, topDown, image, warnings);
+        ReadRleRows(data, offset, c == kRle4, topDown, image, warnings);
         CheckIndices(image);
         return image;
     }

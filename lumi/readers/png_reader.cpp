@@ -3,10 +3,13 @@
 // colour types straight to 8-bit RGBA, which is what Image holds, so no image
 // exists twice at full size.
 #include <spng.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,20 +59,108 @@ std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
            static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
-// The compressed image data in the file: the lengths of the IDAT chunks, as
-// far as the chunk chain lies within the file.
-std::uint64_t CompressedImageBytes(std::span<const std::uint8_t> file) {
-    std::uint64_t total = 0;
-    std::size_t at = kSignatureSize;
-    while (file.size() - at >= 12) {
-        const std::uint64_t length = BigEndian32(file, at);
-        if (file[at + 4] == 'I' && file[at + 5] == 'D' && file[at + 6] == 'A' &&
-            file[at + 7] == 'T')
-            total += length;
-        if (length > file.size() - at - 12) break;
-        at += static_cast<std::size_t>(length) + 12;
+// zlib's CRC, the one PNG chunks carry; it reads the image data at memory
+// speed, in pieces that fit its length type.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto piece = static_cast<uInt>(std::min<std::size_t>(bytes.size() - at, 1u << 30));
+        crc = crc32(crc, bytes.data() + at, piece);
+        at += piece;
     }
-    return total;
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::string ChunkName(std::span<const std::uint8_t> type) {
+    std::string name;
+    for (std::uint8_t c : type) name += (c >= 0x21 && c <= 0x7E) ? static_cast<char>(c) : '?';
+    return name;
+}
+
+std::string ColourTypeName(std::uint8_t colourType) {
+    switch (colourType) {
+        case kGrey:
+            return "a grey image";
+        case kRgb:
+            return "an RGB image";
+        case kIndexed:
+            return "a palette image";
+        case kGreyAlpha:
+            return "a grey image with alpha";
+        case kRgbAlpha:
+            return "an RGBA image";
+        default:
+            return "an image of colour type " + std::to_string(colourType);
+    }
+}
+
+// What the chunk chain says before libspng decodes it: how many bytes of
+// compressed image data the file really holds (a length field counts only as
+// far as the file goes), after the checks that libspng leaves out. A damaged
+// critical chunk, a second palette, a palette or tRNS chunk after the image
+// data and a tRNS chunk that does not fit the image are refused; an
+// ancillary chunk that fails its CRC is ignored (libspng drops it) with a
+// warning. The walk stops where the chain leaves the file;
+// libspng then says the file is truncated.
+std::uint64_t CheckChunks(std::span<const std::uint8_t> file, std::uint8_t colourType,
+                          Warnings& warnings) {
+    std::uint64_t compressed = 0;
+    std::size_t at = kSignatureSize;
+    std::optional<std::size_t> palette, transparency, imageData;
+    std::uint32_t paletteEntries = 0;
+    while (file.size() - at >= 12) {
+        const std::uint32_t length = BigEndian32(file, at);
+        const auto type = file.subspan(at + 4, 4);
+        const std::string name = ChunkName(type);
+        const std::size_t room = file.size() - at - 12;
+        if (name == "IDAT") compressed += std::min<std::uint64_t>(length, room);
+        if (length > room) break;
+        const std::string where = "PNG chunk " + name + " at byte " + std::to_string(at);
+        const bool critical = (type[0] & 0x20) == 0;
+        if (Crc32(file.subspan(at + 4, std::size_t{length} + 4)) !=
+            BigEndian32(file, at + 8 + length)) {
+            if (critical)
+                throw ConversionError("PNG file is damaged: chunk " + name + " at byte " +
+                                      std::to_string(at) + " fails its CRC check");
+            warnings.push_back({where + " fails its CRC check, so it is ignored", std::nullopt});
+        } else if ((name == "PLTE" || name == "tRNS") && imageData) {
+            throw ConversionError(where + " comes after the image data (IDAT at byte " +
+                                  std::to_string(*imageData) + ")");
+        } else if (name == "IDAT") {
+            if (!imageData) imageData = at;
+        } else if (name == "PLTE") {
+            if (palette)
+                throw ConversionError(where + " is a second palette (the first is at byte " +
+                                      std::to_string(*palette) + ")");
+            palette = at;
+            paletteEntries = length / 3;
+        } else if (name == "tRNS") {
+            if (transparency)
+                throw ConversionError(where + " is a second tRNS chunk (the first is at byte " +
+                                      std::to_string(*transparency) + ")");
+            transparency = at;
+            if (colourType == kGreyAlpha || colourType == kRgbAlpha)
+                throw ConversionError(where + " gives transparency to " +
+                                      ColourTypeName(colourType) +
+                                      ", whose pixels carry their own alpha");
+            if (colourType == kIndexed && !palette)
+                throw ConversionError(where + " comes before the palette (PLTE) it applies to");
+            if (colourType == kIndexed && length > paletteEntries)
+                throw ConversionError(where + " has " + std::to_string(length) +
+                                      " alpha values, more than the " +
+                                      std::to_string(paletteEntries) + " palette colours");
+            const std::uint32_t needed = colourType == kGrey ? 2 : colourType == kRgb ? 6 : length;
+            if (length != needed)
+                throw ConversionError(where + " of " + std::to_string(length) +
+                                      " bytes does not fit " + ColourTypeName(colourType) +
+                                      " (its colour key takes " + std::to_string(needed) +
+                                      " bytes)");
+        } else if (name == "IEND") {
+            break;
+        }
+        at += std::size_t{length} + 12;
+    }
+    return compressed;
 }
 
 unsigned ChannelsOf(std::uint8_t colourType) {
@@ -134,7 +225,7 @@ bool CanReadPng() {
     return true;
 }
 
-Image ReadPng(std::span<const std::uint8_t> file, Warnings& /*warnings*/) {
+Image ReadPng(std::span<const std::uint8_t> file, Warnings& warnings) {
     std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(0));
     if (!owner) throw std::bad_alloc();
     spng_ctx* ctx = owner.get();
@@ -153,7 +244,7 @@ Image ReadPng(std::span<const std::uint8_t> file, Warnings& /*warnings*/) {
     // holds, before their memory is claimed.
     const std::uint64_t pixelBits =
         std::uint64_t{ihdr.width} * ihdr.height * ihdr.bit_depth * ChannelsOf(ihdr.color_type);
-    const std::uint64_t compressed = CompressedImageBytes(file);
+    const std::uint64_t compressed = CheckChunks(file, ihdr.color_type, warnings);
     if ((pixelBits + 7) / 8 > compressed * kMaxInflateRatio)
         throw ConversionError("PNG image data of " + std::to_string(compressed) +
                               " bytes is too short for " + Dimensions(ihdr.width, ihdr.height) +

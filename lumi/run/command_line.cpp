@@ -54,8 +54,53 @@ int HexDigit(char c) {
     return -1;
 }
 
+// What a name ending in an input's extension (any case) would be: "an image"
+// for .png, .bmp and .pcx, "an option file" for .lumi.
+std::optional<std::string> InputKind(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (extension == "png" || extension == "bmp" || extension == "pcx") return "an image";
+    if (extension == "lumi") return "an option file";
+    return std::nullopt;
+}
+
+// Words from option files and the command line are shown in messages so
+// that they cannot drive the terminal or bury the message: a control byte as
+// ^ and the byte plus 64 (NUL as ^@), byte 127 as ^? (as lumicast and amendo
+// show names), and a word of more than kLongestShownWord bytes cut to its
+// first ones (on a character's boundary) with "..." after them.
+constexpr std::size_t kLongestShownWord = 64;
+
+std::string Shown(std::string_view text) {
+    const bool cut = text.size() > kLongestShownWord;
+    if (cut) {
+        std::size_t end = kLongestShownWord - 3;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text = text.substr(0, end);
+    }
+    std::string shown;
+    shown.reserve(text.size() + 3);
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 127) {
+            shown += "^?";
+        } else if (byte <= 31) {
+            shown += '^';
+            shown += static_cast<char>(byte + 64);
+        } else {
+            shown += c;
+        }
+    }
+    if (cut) shown += "...";
+    return shown;
+}
+
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return "'" + Shown(text) + "'";
 }
 
 std::string NonEmpty(const std::string& value, std::string_view option, std::string_view what) {
@@ -186,6 +231,14 @@ void ApplyTransparent(ParseState& state, const std::string& value) {
     state.result.imageOptions.transparent = static_cast<std::uint8_t>(index);
 }
 
+void ApplyAlphaThreshold(ParseState& state, const std::string& value) {
+    int threshold = 0;
+    if (!ParseDecimal(value, 255, threshold) || threshold < 1) {
+        throw UsageError("--alpha-threshold must be from 1 to 255, not " + Quoted(value));
+    }
+    state.result.imageOptions.alphaThreshold = static_cast<std::uint8_t>(threshold);
+}
+
 void ApplyPaletteCount(ParseState& state, const std::string& value) {
     int count = 0;
     if (!ParseDecimal(value, 256, count) || count < 1) {
@@ -255,6 +308,22 @@ void ApplyCompress(ParseState& state, const std::string& value) {
     throw UsageError("--compress must be none, lz77, rle, huff or auto, not " + Quoted(value));
 }
 
+void ApplyPaletteBank(ParseState& state, const std::string& value) {
+    int bank = 0;
+    if (!ParseDecimal(value, 15, bank)) {
+        throw UsageError("--palette-bank must be from 0 to 15, not " + Quoted(value));
+    }
+    state.result.imageOptions.paletteBank = bank;
+}
+
+void ApplyTileOffset(ParseState& state, const std::string& value) {
+    int offset = 0;
+    if (!ParseDecimal(value, 1023, offset)) {
+        throw UsageError("--tile-offset must be from 0 to 1023, not " + Quoted(value));
+    }
+    state.result.imageOptions.tileOffset = offset;
+}
+
 void ApplyShared(ParseState& state, const std::string& value) {
     if (!IsCIdentifier(value)) {
         throw UsageError("--shared " + Quoted(value) +
@@ -284,7 +353,7 @@ void ApplyVersion(ParseState& state, const std::string&) {
     state.result.request = CommandLine::Request::Version;
 }
 
-constexpr std::array<OptionSpec, 25> kOptions{{
+constexpr std::array<OptionSpec, 28> kOptions{{
     {"output", 'o', true, Scope::Run, Group::None, ApplyOutput},
     {"output-dir", 'd', true, Scope::Run, Group::None, ApplyOutputDirectory},
     {"name", 'n', true, Scope::Run, Group::None, ApplyName},
@@ -294,6 +363,7 @@ constexpr std::array<OptionSpec, 25> kOptions{{
     {"tiles", 0, false, Scope::Image, Group::Layout, ApplyTiles},
     {"sprite", 0, true, Scope::Image, Group::Layout, ApplySprite},
     {"transparent", 0, true, Scope::Image, Group::None, ApplyTransparent},
+    {"alpha-threshold", 0, true, Scope::Image, Group::None, ApplyAlphaThreshold},
     {"palette-count", 0, true, Scope::Image, Group::None, ApplyPaletteCount},
     {"no-palette", 0, false, Scope::Image, Group::Palette, ApplyNoPalette},
     {"palette-only", 0, false, Scope::Image, Group::Palette, ApplyPaletteOnly},
@@ -304,6 +374,8 @@ constexpr std::array<OptionSpec, 25> kOptions{{
     {"blank-tile", 0, false, Scope::Image, Group::None, ApplyBlankTile},
     {"map-layout", 0, true, Scope::Image, Group::None, ApplyMapLayout},
     {"compress", 0, true, Scope::Image, Group::None, ApplyCompress},
+    {"palette-bank", 0, true, Scope::Image, Group::None, ApplyPaletteBank},
+    {"tile-offset", 0, true, Scope::Image, Group::None, ApplyTileOffset},
     {"shared", 0, true, Scope::Run, Group::None, ApplyShared},
     {"depfile", 0, true, Scope::Run, Group::None, ApplyDepfile},
     {"verbose", 'v', false, Scope::Image, Group::None, ApplyVerbose},
@@ -455,6 +527,7 @@ void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
         conversion.spriteHeight = values.sprite->height;
     }
     if (values.transparent) conversion.transparent = values.transparent;
+    if (values.alphaThreshold) conversion.alphaThreshold = values.alphaThreshold;
     if (values.paletteCount) conversion.paletteCount = values.paletteCount;
     if (values.palette) {
         conversion.writePalette = *values.palette != PaletteOutput::NoPalette;
@@ -469,6 +542,8 @@ void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
     if (values.noTileReduce) conversion.reduceTiles = false;
     if (values.noFlipReduce) conversion.reduceFlips = false;
     if (values.blankTile) conversion.blankTile = true;
+    if (values.paletteBank) conversion.paletteBank = values.paletteBank;
+    if (values.tileOffset) conversion.tileOffset = values.tileOffset;
     settings.verbose = settings.verbose || values.verbose;
     settings.quiet = settings.quiet || values.quiet;
 }
@@ -513,6 +588,37 @@ std::optional<std::string> MapProblem(const ImageSettings& settings) {
     return std::nullopt;
 }
 
+// Where --palette-bank and --tile-offset place the data: banks are for 4 bpp,
+// the palette block from the bank stays within the 256 entries, and a tile
+// offset counts map entries.
+std::optional<std::string> PlacementProblem(const ConversionOptions& conversion) {
+    if (conversion.paletteBank) {
+        const int bank = *conversion.paletteBank;
+        if (conversion.bitsPerPixel != 4) {
+            return "--palette-bank needs --bpp 4 (a palette bank holds the 16 colours of 4 bpp "
+                   "tiles), not --bpp " +
+                   std::to_string(conversion.bitsPerPixel);
+        }
+        if (conversion.paletteCount && 16 * bank + *conversion.paletteCount > 256) {
+            return "--palette-count " + std::to_string(*conversion.paletteCount) +
+                   " and --palette-bank " + std::to_string(bank) +
+                   " exclude each other: " + std::to_string(*conversion.paletteCount) +
+                   " entries from bank " + std::to_string(bank) + " pass the palette's 256";
+        }
+    }
+    if (conversion.tileOffset) {
+        if (conversion.map == MapKind::None) {
+            return std::string("--tile-offset needs a map (--map or --affine-map)");
+        }
+        if (conversion.map == MapKind::Affine && *conversion.tileOffset > 255) {
+            return "--tile-offset " + std::to_string(*conversion.tileOffset) +
+                   " and --affine-map exclude each other: an affine map's entries name tiles 0 "
+                   "to 255";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
@@ -529,7 +635,7 @@ std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
             "--palette-only and --bpp 16 exclude each other: direct colour has no "
             "palette");
     }
-    return std::nullopt;
+    return PlacementProblem(conversion);
 }
 
 namespace {
@@ -582,6 +688,11 @@ std::optional<std::string> TransparentWords(const ImageSettings& s) {
     return "--transparent '" + hex + "'";
 }
 
+std::optional<std::string> AlphaThresholdWords(const ImageSettings& s) {
+    if (!s.conversion.alphaThreshold) return std::nullopt;
+    return "--alpha-threshold " + std::to_string(*s.conversion.alphaThreshold);
+}
+
 std::optional<std::string> PaletteCountWords(const ImageSettings& s) {
     if (!s.conversion.paletteCount) return std::nullopt;
     return "--palette-count " + std::to_string(*s.conversion.paletteCount);
@@ -622,12 +733,23 @@ std::optional<std::string> CompressWords(const ImageSettings& s) {
     return "--compress " + NameOf(kCompressions, s.conversion.compression);
 }
 
+std::optional<std::string> PaletteBankWords(const ImageSettings& s) {
+    if (!s.conversion.paletteBank) return std::nullopt;
+    return "--palette-bank " + std::to_string(*s.conversion.paletteBank);
+}
+
+std::optional<std::string> TileOffsetWords(const ImageSettings& s) {
+    if (!s.conversion.tileOffset) return std::nullopt;
+    return "--tile-offset " + std::to_string(*s.conversion.tileOffset);
+}
+
 // Everything in ConversionOptions but the symbol, and the output format.
-constexpr std::array<SharedSetting, 12> kSharedSettings{{
+constexpr std::array<SharedSetting, 15> kSharedSettings{{
     {FormatWords},
     {DepthWords},
     {LayoutWords},
     {TransparentWords},
+    {AlphaThresholdWords},
     {PaletteCountWords},
     {PaletteWords},
     {MapWords},
@@ -636,6 +758,8 @@ constexpr std::array<SharedSetting, 12> kSharedSettings{{
     {BlankTileWords},
     {MapLayoutWords},
     {CompressWords},
+    {PaletteBankWords},
+    {TileOffsetWords},
 }};
 
 }  // namespace
@@ -683,6 +807,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.outputBase && line.outputDirectory) {
         throw UsageError(
             "--output and --output-dir exclude each other: --output gives the whole path");
+    }
+    // `--depfile art/*.png` takes the first image as the dependency file's
+    // name, and converting the others would replace it.
+    if (line.depfile) {
+        if (const std::optional<std::string> kind = InputKind(*line.depfile)) {
+            throw UsageError("--depfile " + Quoted(*line.depfile) + " names " + *kind +
+                             ", which the dependency file would replace; give its own name "
+                             "after --depfile");
+        }
     }
     ImageSettings settings = StartingSettings(line.shared.has_value());
     ApplyOptions(line.imageOptions, settings);
@@ -770,12 +903,18 @@ Data:
       --sprite WxH        object frames of W x H pixels, a GBA object shape
                           from 8x8 to 64x64, one-dimensional mapping
       --transparent I     palette index I, or the colour '#RRGGBB', becomes
-                          index 0
+                          index 0 (default: in a PNG palette, the first
+                          index that its tRNS chunk makes transparent)
+      --alpha-threshold N alpha below N (1 to 255) is transparent, any other
+                          opaque (default: only alpha 0 and 255 convert)
       --palette-count N   how many palette entries to write (1 to 256)
       --no-palette        write no palette
       --palette-only      write the palette alone
       --compress METHOD   none (default), lz77, rle, huff or auto (the
                           smallest): BIOS-compressed image data and map
+      --palette-bank N    4 bpp: the colours go to palette bank N (0 to 15),
+                          several banks to N, N+1, ...; the palette written
+                          starts at bank N (<symbol>PalBank)
 Maps (tiles layout, implied by a map):
       --map               a regular background map: tile index, flips and
                           palette bank in 16 bits per entry
@@ -786,9 +925,13 @@ Maps (tiles layout, implied by a map):
       --blank-tile        tile 0 is all zero and serves blank positions
       --map-layout L      flat (default: row by row) or screenblocks (32x32
                           blocks, as a regular background reads them)
+      --tile-offset N     the tile set is loaded N tiles into its character
+                          block: map entries number its tiles from N
+                          (<symbol>TileOffset)
 Messages:
-  -v, --verbose           print a line for each output written, and the number
-                          of palette banks at 4 bpp
+  -v, --verbose           print a line for each output written, the number of
+                          palette banks at 4 bpp, and each pair of colours
+                          that share a 15-bit colour
   -q, --quiet             print no warnings
       --help              print this text and exit
       --version           print the version and exit

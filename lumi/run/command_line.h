@@ -30,11 +30,14 @@ struct ImageOptionValues {
     std::optional<Layout> layout;
     std::optional<SpriteShape> sprite;  // with layout Sprite
     std::optional<TransparentChoice> transparent;
+    std::optional<std::uint8_t> alphaThreshold;  // --alpha-threshold, 1 to 255
     std::optional<int> paletteCount;
     std::optional<PaletteOutput> palette;
     std::optional<MapKind> map;
     std::optional<MapLayout> mapLayout;
     std::optional<Compression> compression;
+    std::optional<int> paletteBank;  // --palette-bank, 0 to 15
+    std::optional<int> tileOffset;   // --tile-offset, 0 to 1023
     // Switches with no opposite: once given in any source they stay on.
     bool noTileReduce = false;
     bool noFlipReduce = false;

@@ -9,6 +9,9 @@
 
 #include "lumi/run/native_path.h"
 #include "platform/output_replacement.h"
+#ifndef _WIN32
+#include "platform/links.h"
+#endif
 
 namespace lumi::run {
 
@@ -115,7 +118,13 @@ std::optional<std::vector<std::uint8_t>> DiskInputFiles::ReadIfPresent(const std
     std::error_code error;
     const EntryType type = EntryAt(path, error);
     if (error) throw FileError(path, Reason("cannot read", error));
-    if (type == EntryType::Missing) return std::nullopt;
+    if (type == EntryType::Missing) {
+        // A link to nothing is a file the user meant to be there.
+        const fs::file_status link = fs::symlink_status(NativePath(path), error);
+        if (!error && fs::is_symlink(link))
+            throw FileError(path, "cannot read: it is a link to a file that does not exist");
+        return std::nullopt;
+    }
     return ReadWhole(path);
 }
 
@@ -186,6 +195,39 @@ void DiskOutputStore::CreateDirectories(const std::string& directory) {
         if (error && EntryAt(*part, ignored) != EntryType::Directory)
             throw FileError(directory, Reason("cannot create the directory", error));
     }
+}
+
+namespace {
+
+// Where a write through `name` puts its file: links in the last component
+// followed (a dangling one names the file the write creates), then the
+// directories made absolute with their links, `.` and `..` resolved.
+fs::path PlaceOf(const std::string& name) {
+    std::string followed = name;
+#ifndef _WIN32
+    followed = os::FinalTarget(name).value_or(name);
+#endif
+    std::error_code error;
+    fs::path place = fs::weakly_canonical(NativePath(followed), error);
+    if (error) place = fs::absolute(NativePath(followed), error).lexically_normal();
+#ifdef _WIN32
+    // Windows names ignore case: Ship.c is the file ship.c will be.
+    std::wstring folded = place.native();
+    for (wchar_t& c : folded) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    place = fs::path(folded);
+#endif
+    return place;
+}
+
+}  // namespace
+
+bool DiskOutputStore::NameOneFile(const std::string& one, const std::string& other) {
+    const std::optional<os::FileIdentity> oneFile = os::IdentityOfFile(one);
+    const std::optional<os::FileIdentity> otherFile = os::IdentityOfFile(other);
+    if (oneFile || otherFile) return oneFile == otherFile;
+    return PlaceOf(one) == PlaceOf(other);
 }
 
 }  // namespace lumi::run

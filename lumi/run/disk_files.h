@@ -31,6 +31,7 @@ class DiskOutputStore : public OutputStore {
     std::unique_ptr<PendingOutput> Prepare(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     void CreateDirectories(const std::string& directory) override;
+    bool NameOneFile(const std::string& one, const std::string& other) override;
 };
 
 }  // namespace lumi::run

@@ -1,11 +1,14 @@
 #include "lumi/run/lumi_run.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <new>
+#include <sstream>
 
 #include "lumi/run/command_line.h"
 #include "lumi/run/naming.h"
+#include "lumi/writers/output_files.h"
 
 namespace lumi::run {
 
@@ -34,6 +37,13 @@ std::string Where(const std::string& path, const std::optional<PixelPosition>& p
 
 std::string TextOf(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
 }
 
 std::span<const std::uint8_t> BytesOf(const std::string& text) {
@@ -69,15 +79,15 @@ void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunSer
 ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunServices services,
                           DepfileRule& rule) {
     ImageSettings settings = StartingSettings(line.shared.has_value());
-    const std::string optionFile = OptionFilePathFor(plan.image);
+    const std::optional<std::string> optionFile = OptionFilePathFor(plan.image);
     std::optional<std::vector<std::uint8_t>> text;
-    if (optionFile != plan.image) text = services.inputs.ReadIfPresent(optionFile);
+    if (optionFile) text = services.inputs.ReadIfPresent(*optionFile);
     if (text) {
-        rule.inputs.push_back(optionFile);
+        rule.inputs.push_back(*optionFile);
         try {
             ApplyOptions(ParseOptionFile(TextOf(*text)), settings);
         } catch (const UsageError& error) {
-            throw ImageFailure{optionFile + ":" + std::to_string(error.line().value_or(1)),
+            throw ImageFailure{*optionFile + ":" + std::to_string(error.line().value_or(1)),
                                error.what()};
         }
     }
@@ -86,7 +96,8 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
     // The command line's options alone passed this check, so a problem
     // here comes from combining them with the option file's.
     if (auto problem = CombinationProblem(settings)) {
-        throw ImageFailure{plan.image, *problem + " (with the options in " + optionFile + ")"};
+        throw ImageFailure{
+            plan.image, text ? *problem + " (with the options in " + *optionFile + ")" : *problem};
     }
     return settings;
 }
@@ -94,77 +105,158 @@ ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunSer
 // With --verbose at 4 bpp: how many palette banks the data draws from, as
 // that decides how much of the palette memory it takes.
 void ReportPaletteBanks(const ConvertedAsset& asset, const ImageSettings& settings,
-                        const std::string& where, RunServices services) {
+                        const std::string& where, std::ostream& out) {
     if (!settings.verbose || settings.conversion.bitsPerPixel != 4 || asset.paletteBanks <= 0) {
         return;
     }
-    services.out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
-                 << (asset.paletteBanks == 1 ? "" : "s") << '\n';
+    out << kProgram << where << ": " << asset.paletteBanks << " palette bank"
+        << (asset.paletteBanks == 1 ? "" : "s") << '\n';
 }
 
-void ReportWarnings(const std::string& image, const Warnings& warnings, RunServices services) {
+// A warning's details (each of many colour pairs) only with --verbose.
+void ReportWarnings(const std::string& image, const Warnings& warnings, bool verbose,
+                    RunServices services) {
     for (const Warning& warning : warnings) {
+        if (warning.verboseOnly && !verbose) continue;
         services.err << kProgram << Where(image, warning.pixel) << ": warning: " << warning.message
                      << '\n';
     }
 }
 
-class ImageRun {
-  public:
-    ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
-        : line_(line), plan_(plan), services_(services), quiet_(line.imageOptions.quiet) {}
+// What one conversion (one image, or a shared tile set) would put in place,
+// held until every conversion of the run is done: the run refuses outputs
+// that would collide before it writes any.
+struct Prepared {
+    // Who the outputs belong to in messages: the image, or "--shared NAME".
+    std::string owner;
+    std::vector<OutputFile> files;
+    // Every name the outputs define: the asset's defines and blocks.
+    std::vector<std::string> symbols;
+    std::string includeGuard;
+    DepfileRule rule;  // its inputs; the outputs are the files
+};
 
-    // Converts the image and replaces its outputs; the rule for the
-    // dependency file when it converted.
-    std::optional<DepfileRule> Convert() {
-        Warnings warnings;
-        std::optional<ImageFailure> failure;
-        std::optional<DepfileRule> rule;
-        try {
-            rule = ConvertAndReplace(warnings);
-        } catch (const ImageFailure& caught) {
-            failure = caught;
-        } catch (const ConversionError& error) {
-            failure = ImageFailure{Where(plan_.image, error.pixel()), error.what()};
-        } catch (const FileError& error) {
-            failure = ImageFailure{error.path(), error.what()};
-        } catch (const std::bad_alloc&) {
-            failure = ImageFailure{plan_.image, "not enough memory to convert this image"};
-        } catch (const std::exception& error) {
-            failure = ImageFailure{plan_.image, error.what()};
+Prepared PreparedFrom(std::string owner, const ConvertedAsset& asset, std::vector<OutputFile> files,
+                      const std::string& base, DepfileRule rule) {
+    Prepared prepared{std::move(owner), std::move(files), {}, {}, std::move(rule)};
+    for (const Define& define : asset.defines) prepared.symbols.push_back(define.name);
+    for (const DataBlock& block : asset.blocks) prepared.symbols.push_back(block.symbol);
+    prepared.includeGuard = IncludeGuardFor(FileNameOf(base));
+    for (const OutputFile& output : prepared.files) prepared.rule.outputs.push_back(output.path);
+    return prepared;
+}
+
+// One image or one shared set, in two steps: Prepare converts it and makes
+// its outputs' bytes; Finish (once the run has checked all of them) puts the
+// outputs in place and reports what the image said, in the order a run
+// without the check would have: palette banks, written files, warnings, the
+// failure.
+class Conversion {
+  public:
+    virtual ~Conversion() = default;
+    virtual void Prepare() = 0;
+    // The outputs to check, or nothing when the conversion failed.
+    const std::optional<Prepared>& Outputs() const { return prepared_; }
+
+    // Whether it converted and its outputs are in place.
+    bool Finish() {
+        bool converted = false;
+        if (prepared_ && !failure_) {
+            Attempt([&] {
+                if (!banksLine_.empty()) services_.out << banksLine_;
+                ReplaceOutputs(prepared_->files, verbose_, services_);
+                converted = true;
+            });
         }
-        if (!quiet_) ReportWarnings(plan_.image, warnings, services_);
-        if (failure) {
-            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
+        prepared_.reset();
+        ReportWarnings();
+        if (failure_) {
+            services_.err << kProgram << failure_->where << ": " << failure_->message << '\n';
         }
         services_.err.flush();
-        return rule;
+        return converted;
+    }
+
+  protected:
+    explicit Conversion(RunServices services) : services_(services) {}
+
+    // Runs `step`, keeping the failure it ends in.
+    template <typename Step>
+    void Attempt(Step step) {
+        try {
+            step();
+        } catch (const ImageFailure& caught) {
+            failure_ = caught;
+        } catch (const FileError& error) {
+            failure_ = ImageFailure{error.path(), error.what()};
+        } catch (...) {
+            failure_ = FailureOf(std::current_exception());
+        }
+    }
+    virtual ImageFailure FailureOf(std::exception_ptr error) const = 0;
+    virtual void ReportWarnings() = 0;
+
+    void KeepBanksLine(const ConvertedAsset& asset, const ImageSettings& settings,
+                       const std::string& where) {
+        std::ostringstream line;
+        ReportPaletteBanks(asset, settings, where, line);
+        banksLine_ = line.str();
+    }
+
+    RunServices services_;
+    std::optional<Prepared> prepared_;
+    std::optional<ImageFailure> failure_;
+    bool verbose_ = false;
+    std::string banksLine_;
+};
+
+class ImageRun : public Conversion {
+  public:
+    ImageRun(const CommandLine& line, const ImagePlan& plan, RunServices services)
+        : Conversion(services), line_(line), plan_(plan), quiet_(line.imageOptions.quiet) {
+        verbose_ = line.imageOptions.verbose;
+    }
+
+    void Prepare() override {
+        Attempt([&] {
+            DepfileRule rule;
+            rule.inputs.push_back(plan_.image);
+            const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
+            quiet_ = settings.quiet;
+            verbose_ = settings.verbose;
+            // The file and the decoded picture are dropped before the outputs'
+            // text is made, so a big picture's copies are not all held at once.
+            const ConvertedAsset asset = [&] {
+                const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
+                const Image image = services_.steps.read(file, warnings_);
+                return services_.steps.convert(image, settings.conversion, warnings_);
+            }();
+            KeepBanksLine(asset, settings, plan_.image);
+            prepared_ = PreparedFrom(plan_.image, asset,
+                                     services_.steps.write(asset, plan_.base, settings.format),
+                                     plan_.base, std::move(rule));
+        });
     }
 
   private:
-    DepfileRule ConvertAndReplace(Warnings& warnings) {
-        DepfileRule rule;
-        rule.inputs.push_back(plan_.image);
-        const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
-        quiet_ = settings.quiet;
-        // The file and the decoded picture are dropped before the outputs'
-        // text is made, so a big picture's copies are not all held at once.
-        const ConvertedAsset asset = [&] {
-            const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
-            const Image image = services_.steps.read(file, warnings);
-            return services_.steps.convert(image, settings.conversion, warnings);
-        }();
-        ReportPaletteBanks(asset, settings, plan_.image, services_);
-        const std::vector<OutputFile> outputs =
-            services_.steps.write(asset, plan_.base, settings.format);
-        ReplaceOutputs(outputs, settings.verbose, services_);
-        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
-        return rule;
+    ImageFailure FailureOf(std::exception_ptr error) const override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ConversionError& error) {
+            return {Where(plan_.image, error.pixel()), error.what()};
+        } catch (const std::bad_alloc&) {
+            return {plan_.image, "not enough memory to convert this image"};
+        } catch (const std::exception& error) {
+            return {plan_.image, error.what()};
+        }
+    }
+    void ReportWarnings() override {
+        if (!quiet_) run::ReportWarnings(plan_.image, warnings_, verbose_, services_);
     }
 
     const CommandLine& line_;
     const ImagePlan& plan_;
-    RunServices services_;
+    Warnings warnings_;
     bool quiet_;
 };
 
@@ -172,45 +264,43 @@ class ImageRun {
 // keeps its option file, but the set has one format, so the options that
 // decide it must agree. Any failure fails the whole set and leaves its old
 // outputs; one caused by an image names that image.
-class SharedRun {
+class SharedRun : public Conversion {
   public:
     SharedRun(const CommandLine& line, const std::vector<ImagePlan>& plans, RunServices services)
-        : line_(line),
+        : Conversion(services),
+          line_(line),
           plans_(plans),
-          services_(services),
           warnings_(plans.size()),
-          quiet_(plans.size(), line.imageOptions.quiet) {}
+          quiet_(plans.size(), line.imageOptions.quiet),
+          imageVerbose_(plans.size(), line.imageOptions.verbose) {}
 
-    std::optional<DepfileRule> Convert() {
-        std::optional<ImageFailure> failure;
-        std::optional<DepfileRule> rule;
-        try {
-            rule = ConvertAndReplace();
-        } catch (const ImageFailure& caught) {
-            failure = caught;
-        } catch (const SharedImageError& error) {
-            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
-            failure = ImageFailure{Where(plans_[image].image, error.pixel()), error.what()};
-        } catch (const ConversionError& error) {
-            failure = ImageFailure{Where(Subject(), error.pixel()), error.what()};
-        } catch (const FileError& error) {
-            failure = ImageFailure{error.path(), error.what()};
-        } catch (const std::bad_alloc&) {
-            failure = ImageFailure{Subject(), "not enough memory to convert the shared tile set"};
-        } catch (const std::exception& error) {
-            failure = ImageFailure{Subject(), error.what()};
-        }
-        for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) ReportWarnings(plans_[k].image, warnings_[k], services_);
-        }
-        if (failure) {
-            services_.err << kProgram << failure->where << ": " << failure->message << '\n';
-        }
-        services_.err.flush();
-        return rule;
+    void Prepare() override {
+        Attempt([&] { PrepareSet(); });
     }
 
   private:
+    ImageFailure FailureOf(std::exception_ptr error) const override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SharedImageError& error) {
+            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
+            return {Where(plans_[image].image, error.pixel()), error.what()};
+        } catch (const ConversionError& error) {
+            return {Where(Subject(), error.pixel()), error.what()};
+        } catch (const std::bad_alloc&) {
+            return {Subject(), "not enough memory to convert the shared tile set"};
+        } catch (const std::exception& error) {
+            return {Subject(), error.what()};
+        }
+    }
+    void ReportWarnings() override {
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            if (!quiet_[k]) {
+                run::ReportWarnings(plans_[k].image, warnings_[k], imageVerbose_[k], services_);
+            }
+        }
+    }
+
     // What a failure not caused by one image's options or pixels concerns:
     // the image being read, else the set's outputs.
     std::string Subject() const {
@@ -218,7 +308,7 @@ class SharedRun {
     }
     const std::string& Base() const { return plans_.front().base; }
 
-    DepfileRule ConvertAndReplace() {
+    void PrepareSet() {
         DepfileRule rule;
         std::vector<ImageSettings> settings;
         for (current_ = 0; current_ < plans_.size(); ++current_) {
@@ -226,6 +316,7 @@ class SharedRun {
             rule.inputs.push_back(plan.image);
             settings.push_back(SettingsFor(line_, plan, services_, rule));
             quiet_[current_] = settings.back().quiet;
+            imageVerbose_[current_] = settings.back().verbose;
             if (current_ == 0) continue;
             if (auto difference =
                     SharedSetDifference(settings.back(), settings.front(), plans_.front().image)) {
@@ -260,16 +351,13 @@ class SharedRun {
         }
         KeepWarnings(conversionWarnings);
 
-        bool verbose = false;
-        for (const ImageSettings& image : settings) verbose = verbose || image.verbose;
+        for (const ImageSettings& image : settings) verbose_ = verbose_ || image.verbose;
         ImageSettings reported = settings.front();
-        reported.verbose = verbose;
-        ReportPaletteBanks(asset, reported, Base(), services_);
-        const std::vector<OutputFile> outputs =
-            services_.steps.write(asset, Base(), settings.front().format);
-        ReplaceOutputs(outputs, verbose, services_);
-        for (const OutputFile& output : outputs) rule.outputs.push_back(output.path);
-        return rule;
+        reported.verbose = verbose_;
+        KeepBanksLine(asset, reported, Base());
+        prepared_ = PreparedFrom("--shared " + *line_.shared, asset,
+                                 services_.steps.write(asset, Base(), settings.front().format),
+                                 Base(), std::move(rule));
     }
 
     void KeepWarnings(std::vector<Warnings>& conversionWarnings) {
@@ -281,9 +369,9 @@ class SharedRun {
 
     const CommandLine& line_;
     const std::vector<ImagePlan>& plans_;
-    RunServices services_;
     std::vector<Warnings> warnings_;
     std::vector<bool> quiet_;
+    std::vector<bool> imageVerbose_;  // each image's own, for its warnings
     std::size_t current_ = 0;
 };
 
@@ -329,6 +417,77 @@ std::vector<ImagePlan> PlanImages(const CommandLine& line) {
     return plans;
 }
 
+// Outputs that would collide: one file (where case does not count, as on
+// Windows and macOS), one include guard or one symbol, which would fail the
+// build or silently replace one image's data. Each name is claimed by the
+// first conversion that produces it, so a run of many images stays quick.
+void CheckCollisions(const std::vector<const Prepared*>& prepared) {
+    struct Claim {
+        const Prepared* owner;
+        const std::string* name;
+    };
+    const std::string separately = "; convert them in separate runs or rename one";
+    std::map<std::string, Claim> files;
+    for (const Prepared* one : prepared) {
+        for (const OutputFile& file : one->files) {
+            const auto [known, added] =
+                files.try_emplace(LowerCase(file.path), Claim{one, &file.path});
+            if (added) continue;
+            const Claim& first = known->second;
+            if (first.owner == one) {
+                throw UsageError(one->owner + " would write " + *first.name + " and " + file.path +
+                                 ", one file where case does not count; rename one");
+            }
+            const std::string pair = first.owner->owner + " and " + one->owner;
+            if (*first.name == file.path)
+                throw UsageError(pair + " would both write " + file.path + separately);
+            throw UsageError(pair + " would write " + *first.name + " and " + file.path +
+                             ", one file where case does not count" + separately);
+        }
+    }
+    std::map<std::string, const Prepared*> guards;
+    for (const Prepared* one : prepared) {
+        const auto [known, added] = guards.try_emplace(one->includeGuard, one);
+        if (!added) {
+            throw UsageError(known->second->owner + " and " + one->owner +
+                             " would both guard their headers with " + one->includeGuard +
+                             separately);
+        }
+    }
+    std::map<std::string, const Prepared*> symbols;
+    for (const Prepared* one : prepared) {
+        for (const std::string& symbol : one->symbols) {
+            const auto [known, added] = symbols.try_emplace(symbol, one);
+            if (!added && known->second != one) {
+                throw UsageError(known->second->owner + " and " + one->owner +
+                                 " would both define " + symbol + separately);
+            }
+        }
+    }
+}
+
+// Throws UsageError when converted outputs would collide, or when the
+// dependency file would replace one of the run's inputs or outputs.
+void CheckPrepared(const std::vector<const Prepared*>& prepared, const CommandLine& line,
+                   RunServices services) {
+    CheckCollisions(prepared);
+    if (!line.depfile) return;
+    for (const Prepared* one : prepared) {
+        for (const std::string& input : one->rule.inputs) {
+            if (services.outputs.NameOneFile(*line.depfile, input)) {
+                throw UsageError("--depfile " + *line.depfile + " would replace " + input +
+                                 ", an input of this run");
+            }
+        }
+        for (const std::string& output : one->rule.outputs) {
+            if (services.outputs.NameOneFile(*line.depfile, output)) {
+                throw UsageError("--depfile " + *line.depfile + " would replace " + output +
+                                 ", an output of " + one->owner);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int RunLumi(const std::vector<std::string>& args, RunServices services) {
@@ -351,6 +510,40 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
         return kConverted;
     }
 
+    std::vector<std::unique_ptr<Conversion>> conversions;
+    if (line.shared) {
+        conversions.push_back(std::make_unique<SharedRun>(line, plans, services));
+    } else {
+        for (const ImagePlan& plan : plans)
+            conversions.push_back(std::make_unique<ImageRun>(line, plan, services));
+    }
+    std::vector<const Prepared*> prepared;
+    for (const auto& conversion : conversions) {
+        conversion->Prepare();
+        if (conversion->Outputs()) prepared.push_back(&*conversion->Outputs());
+    }
+
+    // Nothing is written when outputs would collide or the dependency file
+    // cannot be written; its text is made from the rules the run would write.
+    std::optional<std::string> depfileText;
+    try {
+        CheckPrepared(prepared, line, services);
+        if (line.depfile && prepared.size() == conversions.size()) {
+            std::vector<DepfileRule> rules;
+            for (const Prepared* one : prepared) rules.push_back(one->rule);
+            try {
+                depfileText = services.steps.writeDepfile(rules);
+            } catch (const ConversionError& error) {
+                throw UsageError(*line.depfile + ": " + error.what());
+            }
+        }
+    } catch (const UsageError& error) {
+        services.err << kProgram << error.what() << "\nTry 'lumi --help' for more information.\n"
+                     << std::flush;
+        return kUsage;
+    }
+
+    // Made once the outputs are known to be written, before the first is.
     if (line.outputDirectory) {
         try {
             services.outputs.CreateDirectories(*line.outputDirectory);
@@ -360,26 +553,14 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
         }
     }
 
-    std::vector<DepfileRule> rules;
     bool allConverted = true;
-    if (line.shared) {
-        std::optional<DepfileRule> rule = SharedRun(line, plans, services).Convert();
-        allConverted = rule.has_value();
-        if (rule) rules.push_back(std::move(*rule));
-    } else {
-        for (const ImagePlan& plan : plans) {
-            std::optional<DepfileRule> rule = ImageRun(line, plan, services).Convert();
-            allConverted = allConverted && rule.has_value();
-            if (rule) rules.push_back(std::move(*rule));
-        }
-    }
+    for (const auto& conversion : conversions) allConverted = conversion->Finish() && allConverted;
 
     // A failed run leaves the old dependency file, as it leaves the failed
     // images' old outputs; the build reruns the command anyway.
-    if (line.depfile && allConverted) {
+    if (depfileText && allConverted) {
         try {
-            const std::string text = services.steps.writeDepfile(rules);
-            ReplaceOutputs({{*line.depfile, text}}, line.imageOptions.verbose, services);
+            ReplaceOutputs({{*line.depfile, *depfileText}}, line.imageOptions.verbose, services);
         } catch (const FileError& error) {
             services.err << kProgram << error.path() << ": " << error.what() << '\n' << std::flush;
             return kFailed;

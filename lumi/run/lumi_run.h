@@ -1,6 +1,8 @@
 // The lumi program's run: the command line, then for each image its option
-// file, reading, conversion, writing and the replacement of its outputs, and
-// the exit status; with --shared one tile set over all the images, which
+// file, reading, conversion and the bytes of its outputs; once all are made,
+// the check that no two images' outputs collide and that the dependency file
+// replaces none of the run's files; then the replacement of the outputs, and
+// the exit status. With --shared one tile set over all the images, which
 // converts or fails as a whole. I/O goes through the interfaces in run_steps.h.
 #pragma once
 
@@ -15,7 +17,7 @@ namespace lumi::run {
 enum ExitStatus {
     kConverted = 0,  // every image converted, or --help or --version
     kFailed = 1,     // at least one image (or the dependency file) failed; the others converted
-    kUsage = 2,      // the command line is wrong; nothing was converted
+    kUsage = 2,      // the command line is wrong, or outputs would collide; nothing was written
 };
 
 struct RunServices {

@@ -26,6 +26,23 @@ std::size_t ExtensionDot(std::string_view name) {
     return dot == 0 ? std::string_view::npos : dot;
 }
 
+// A name's length as the file system counts it: bytes on POSIX, UTF-16 units
+// on Windows (where names are UTF-8 here: one unit for each character, two
+// for one of four bytes).
+std::size_t NameLength(std::string_view name) {
+#ifdef _WIN32
+    std::size_t units = 0;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;
+        if (byte >= 0xF0) ++units;
+    }
+    return units;
+#else
+    return name.size();
+#endif
+}
+
 }  // namespace
 
 std::string_view FileNameOf(std::string_view path) {
@@ -39,12 +56,16 @@ std::string_view StemOf(std::string_view path) {
     return name.substr(0, ExtensionDot(name));
 }
 
-std::string OptionFilePathFor(std::string_view imagePath) {
+std::optional<std::string> OptionFilePathFor(std::string_view imagePath) {
     const std::string_view name = FileNameOf(imagePath);
     const std::size_t nameStart = imagePath.size() - name.size();
     const std::size_t dot = ExtensionDot(name);
     const std::size_t end = dot == std::string_view::npos ? imagePath.size() : nameStart + dot;
-    return std::string(imagePath.substr(0, end)) + ".lumi";
+    std::string optionFile = std::string(imagePath.substr(0, end)) + ".lumi";
+    if (optionFile == imagePath || NameLength(FileNameOf(optionFile)) > kLongestFileName) {
+        return std::nullopt;
+    }
+    return optionFile;
 }
 
 std::string SymbolFromFileName(std::string_view imagePath) {

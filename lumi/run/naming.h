@@ -2,6 +2,8 @@
 // base and the option file that belongs to an image.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,13 @@ std::string_view FileNameOf(std::string_view path);
 // dot does not start an extension (".png" stays ".png").
 std::string_view StemOf(std::string_view path);
 
-// The option file beside an image: "art/ship.png" -> "art/ship.lumi".
-std::string OptionFilePathFor(std::string_view imagePath);
+// The option file beside an image: "art/ship.png" -> "art/ship.lumi". None
+// for an image that is an option file's name itself (art/ship.lumi) and for
+// one whose option file's name would be longer than a file system allows
+// (kLongestFileName bytes, on Windows UTF-16 units): no such file can exist.
+std::optional<std::string> OptionFilePathFor(std::string_view imagePath);
+
+inline constexpr std::size_t kLongestFileName = 255;
 
 // The symbol base for an image: its stem with each byte outside
 // [A-Za-z0-9_] replaced by '_', and '_' before a leading digit.

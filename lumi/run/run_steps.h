@@ -101,6 +101,12 @@ class OutputStore {
                                                    std::span<const std::uint8_t> bytes) = 0;
     // Creates `directory` and its parents where missing; throws FileError.
     virtual void CreateDirectories(const std::string& directory) = 0;
+    // Whether the two names reach one file: the same file where both exist,
+    // else the same place once links, `.` and `..` are followed. Without a
+    // disk, the same name.
+    virtual bool NameOneFile(const std::string& one, const std::string& other) {
+        return one == other;
+    }
 };
 
 }  // namespace lumi::run

@@ -12,9 +12,12 @@
 
 namespace lumi {
 
-// `path` as Make and Ninja read it back: a blank as `\ ` (the backslashes just
-// before it doubled), `#` as `\#`, `$` as `$$`. Throws ConversionError for an
-// empty path, a line break (neither tool can read one) or a final backslash.
+// `path` as GNU Make and Ninja both read it back: a blank as `\ ` (the
+// backslashes just before it doubled), `#` as `\#`, `:` as `\:`, `$` as `$$`.
+// Throws ConversionError, naming the cause, for what one of them cannot read
+// as written: an empty path, a line break or other control character, a tab,
+// `;` `|` `=` `%` `*` `?` `[...]` `'` `"` `` ` `` `&` `<` `>` `^`, a leading `~`,
+// NAME(MEMBER), a backslash before `#` or `:`, and a final backslash.
 std::string EscapeMakePath(std::string_view path);
 
 // The whole file: `targets` depend on `prerequisites`, one rule on one line,

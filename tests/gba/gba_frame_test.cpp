@@ -38,6 +38,9 @@ struct Conversion {
     Compress compress = Compress::None;
     Format format = Format::C;
     std::optional<Rgba> transparent;  // --transparent '#RRGGBB'
+    std::optional<int> paletteBank;   // --palette-bank N
+    std::optional<int> tileOffset;    // --tile-offset N
+    bool blankTile = false;           // --blank-tile
 };
 
 Conversion Converted(int bitsPerPixel, Layout layout) {
@@ -130,6 +133,9 @@ std::vector<std::string> LumiArguments(const FrameCase& frameCase) {
         args.insert(args.end(),
                     {"--transparent", "#" + Hex2(c.transparent->red) + Hex2(c.transparent->green) +
                                           Hex2(c.transparent->blue)});
+    if (c.paletteBank) args.insert(args.end(), {"--palette-bank", std::to_string(*c.paletteBank)});
+    if (c.tileOffset) args.insert(args.end(), {"--tile-offset", std::to_string(*c.tileOffset)});
+    if (c.blankTile) args.push_back("--blank-tile");
     if (frameCase.images.size() > 1) args.insert(args.end(), {"--shared", kSharedName});
     for (const NamedImage& named : frameCase.images)
         args.push_back(named.name + (frameCase.png ? ".png" : ".bmp"));
@@ -324,6 +330,45 @@ std::vector<FrameCase> Cases() {
          "sprites.c",
          {Define("TILE_BPP", 8), Define("SPRITE_WIDTH", 32), Define("SPRITE_HEIGHT", 16)},
          SpriteFrames(32, 16, IsIndexZero)});
+
+    // Data placed where a game loads it: a map's three banks moved to banks
+    // 11 to 13 and its tiles (the blank one first) loaded 100 tiles into the
+    // character block; a shared set in banks 2 to 4 from tile 300; sprite
+    // frames in bank 9. The programs fill what lies before with other pixels
+    // and colours, so an entry that misses shows.
+    {
+        Conversion c = Converted(4, Layout::Map);
+        c.paletteBank = 11;
+        c.tileOffset = 100;
+        c.blankTile = true;
+        cases.push_back({"Background4bppPlacedBanksAndTiles",
+                         picture(TiledScene(30, 20, 4, 3, 6)),
+                         c,
+                         "background.c",
+                         {Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 0),
+                          Define("PALETTE_BANK", 11), Define("TILE_OFFSET", 100)},
+                         ScrolledPicture(0, 0)});
+        c.blankTile = false;
+        c.paletteBank = 2;
+        c.tileOffset = 300;
+        cases.push_back(
+            {"SharedTileSetPlacedBanksAndTiles",
+             {{"left", TiledScene(15, 20, 4, 3, 3)}, {"right", TiledScene(15, 20, 4, 3, 4)}},
+             c,
+             "shared.c",
+             {Define("TILE_BPP", 4), Define("PALETTE_BANK", 2), Define("TILE_OFFSET", 300)},
+             SideBySide});
+        Conversion sprites = Sprites(4, 16, 16);
+        sprites.transparent = kMagenta;
+        sprites.paletteBank = 9;
+        cases.push_back({"Sprites4bppInBank9",
+                         picture(SpriteSheetColours(64, 32)),
+                         sprites,
+                         "sprites.c",
+                         {Define("TILE_BPP", 4), Define("SPRITE_WIDTH", 16),
+                          Define("SPRITE_HEIGHT", 16), Define("PALETTE_BANK", 9)},
+                         SpriteFrames(16, 16, IsMagenta)});
+    }
 
     // Each compression, unpacked by the BIOS routine a game would call.
     struct Unpacking {

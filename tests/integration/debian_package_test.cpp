@@ -76,7 +76,7 @@ TEST(DebianPackage, HoldsEverythingInstalledAndRunsFromAnUnpackedRoot) {
          {"usr/bin/lumicast", "usr/bin/lumitile", "usr/bin/amendo",
           "usr/lib/cmake/lumi/lumiConfig.cmake", "usr/lib/cmake/lumi/lumiConfigVersion.cmake",
           "usr/lib/cmake/lumi/lumiTargets.cmake", "usr/lib/cmake/lumi/lumi_run.cmake",
-          "usr/share/lumi/lumi.mk"})
+          "usr/lib/cmake/lumi/lumi_outputs_check.cmake", "usr/share/lumi/lumi.mk"})
         EXPECT_TRUE(FileExists(root + "/" + file)) << file;
 
     // Compressed pages; lumicast and lumitile share one, so "man lumitile"

@@ -51,6 +51,10 @@ long long ModifiedTime(const std::string& path);
 // Sets a file's modification time to now.
 void Touch(const std::string& path);
 
+// `text` with each run of blanks and line breaks made one space, for finding
+// a message that CMake wrapped across lines.
+std::string Unwrapped(const std::string& text);
+
 // How often `needle` occurs in `text`.
 int Count(const std::string& text, const std::string& needle);
 

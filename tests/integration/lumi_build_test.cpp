@@ -1,7 +1,8 @@
 // Game builds that convert pictures with lumi: the CMake function with both
 // generators and the Make rules, with the host compiler and the ARM cross
-// compiler, option files beside the pictures, and rebuilds that do only what
-// a changed input needs.
+// compiler (the README's toolchain file), shared tile sets, option files
+// beside the pictures, rebuilds that do only what a changed input needs and
+// then settle, and two pictures that would write the same outputs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "integration_support.h"
+#include "pcx_encode.h"
 #include "run_program.h"
 
 namespace {
@@ -19,6 +21,7 @@ using integration::Installed;
 using integration::ModifiedTime;
 using integration::RunDetached;
 using integration::RunOnTerminal;
+using integration::Unwrapped;
 using testsupport::ReadFileBytes;
 using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
@@ -41,31 +44,60 @@ unsigned long Sum(const std::string& bytes) {
 // by hand with `--format bin` and the same options.
 std::string ExpectedGameOutput(const std::string& art) {
     ScratchDir dir;
-    auto run = RunDetached(Installed("bin/lumi"),
-                           {"--format", "bin", "--output-dir", dir.path(), "--", art + "/ship.png",
-                            art + "/sky.pcx"});
+    auto run = RunDetached(Installed("bin/lumi"), {"--format", "bin", "--output-dir", dir.path(),
+                                                   "--", art + "/ship.png", art + "/sky.pcx"});
     if (run.exitStatus != 0) return "lumi failed: " + run.err;
+    auto set = RunDetached(Installed("bin/lumi"),
+                           {"--format", "bin", "--shared", "level", "--output-dir", dir.path(),
+                            "--", art + "/level1.pcx", art + "/level2.pcx"});
+    if (set.exitStatus != 0) return "lumi --shared failed: " + set.err;
     const std::string header = ReadFileBytes(dir / "ship.h");
     auto define = [&](const std::string& name) {
         const auto at = header.find("#define " + name + " ");
-        return at == std::string::npos ? std::string("?")
-                                       : header.substr(at + 9 + name.size(),
-                                                       header.find('\n', at) - at - 9 - name.size());
+        return at == std::string::npos
+                   ? std::string("?")
+                   : header.substr(at + 9 + name.size(),
+                                   header.find('\n', at) - at - 9 - name.size());
     };
-    return define("shipWidth") + " " + define("shipHeight") + " " +
-           std::to_string(Sum(ReadFileBytes(dir / "ship.img.bin"))) + " " +
-           std::to_string(Sum(ReadFileBytes(dir / "ship.pal.bin"))) + " " +
-           std::to_string(Sum(ReadFileBytes(dir / "sky.img.bin"))) + " " +
-           std::to_string(Sum(ReadFileBytes(dir / "sky.pal.bin"))) + "\n";
+    auto sum = [&](const std::string& file) {
+        return std::to_string(Sum(ReadFileBytes(dir / file)));
+    };
+    return define("shipWidth") + " " + define("shipHeight") + " " + sum("ship.img.bin") + " " +
+           sum("ship.pal.bin") + " " + sum("sky.img.bin") + " " + sum("sky.pal.bin") + "\n" +
+           sum("level.img.bin") + " " + sum("level.pal.bin") + " " + sum("level1.map.bin") + " " +
+           sum("level2.map.bin") + "\n";
+}
+
+// A level picture of `width` x 16 pixels in the levels' common palette; the
+// two levels share some of their tiles.
+std::string LevelPicture(int width, int shift) {
+    const int height = 16;
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+        std::vector<std::uint8_t> row;
+        for (int x = 0; x < width; ++x)
+            row.push_back(static_cast<std::uint8_t>(((x + shift) / 8 + y / 8) % 3 + 1));
+        rows += pcxtools::RleEncode(row);  // runs end with their line
+    }
+    std::array<std::uint8_t, 768> palette{};
+    for (int k = 0; k < 4; ++k) {
+        palette[3 * k] = static_cast<std::uint8_t>(60 * k);
+        palette[3 * k + 1] = static_cast<std::uint8_t>(255 - 60 * k);
+        palette[3 * k + 2] = 128;
+    }
+    return pcxtools::PcxHeader(static_cast<std::int16_t>(width - 1), height - 1) + rows +
+           pcxtools::PaletteBlock(palette);
 }
 
 // The pictures of the examples: the bundled sample as a PNG and as a PCX, the
-// PNG converted to tiles by its option file.
+// PNG converted to tiles by its option file, and two levels for a shared set.
 void PutArt(const std::string& art) {
     fs::create_directories(art);
     fs::copy_file(std::string(LUMI_PROJECT_DIR) + "/samples/ship.png", art + "/ship.png");
     fs::copy_file(std::string(LUMI_PROJECT_DIR) + "/samples/ship.pcx", art + "/sky.pcx");
     WriteFileBytes(art + "/ship.lumi", "--tiles  # 8x8 tiles for a background\n");
+    WriteFileBytes(art + "/level1.pcx", LevelPicture(32, 0));
+    WriteFileBytes(art + "/level2.pcx", LevelPicture(24, 8));
 }
 
 // The first file under `under` named one of `names`.
@@ -76,10 +108,35 @@ std::string FindFile(const std::string& under, const std::vector<std::string>& n
     return "";
 }
 
-// The object made of ship's converted data: Make's rule, or CMake's (.obj
-// for a bare-metal target).
-std::string FindShipObject(const std::string& build) {
-    return FindFile(build, {"ship.o", "ship.c.o", "ship.c.obj"});
+// The object made of a conversion's data: Make's rule, or CMake's (.obj for
+// a bare-metal target).
+std::string FindObject(const std::string& build, const std::string& stem) {
+    return FindFile(build, {stem + ".o", stem + ".c.o", stem + ".c.obj"});
+}
+
+// The modification times of what a build compiles and links: objects and the
+// game.
+std::vector<std::pair<std::string, long long>> Products(const std::string& build) {
+    std::vector<std::pair<std::string, long long>> products;
+    for (const auto& entry : fs::recursive_directory_iterator(build)) {
+        const std::string name = entry.path().filename();
+        if (entry.path().extension() == ".o" || entry.path().extension() == ".obj" ||
+            name == "game")
+            products.emplace_back(entry.path(), ModifiedTime(entry.path()));
+    }
+    std::sort(products.begin(), products.end());
+    return products;
+}
+
+// The README's toolchain file for a GBA cross build: the cmake block that
+// begins with "# gba.cmake".
+std::string ReadmeToolchainFile() {
+    const std::string readme = ReadFileBytes(std::string(LUMI_PROJECT_DIR) + "/README.md");
+    const std::string opening = "```cmake\n# gba.cmake";
+    const auto at = readme.find(opening);
+    if (at == std::string::npos) return "";
+    const auto begin = at + opening.size() - std::string("# gba.cmake").size();
+    return readme.substr(begin, readme.find("```", begin) - begin);
 }
 
 // One build system driving the example: CMake with a generator, or Make.
@@ -99,8 +156,8 @@ class LumiExample : public ::testing::TestWithParam<std::string> {
 
     void Configure(const std::vector<std::string>& options = {}) {
         if (IsMake()) return;
-        std::vector<std::string> args = {"-S", source_, "-B", build_, "-G", GetParam(),
-                                         "-DCMAKE_PREFIX_PATH=" + Installed("")};
+        std::vector<std::string> args = {
+            "-S", source_, "-B", build_, "-G", GetParam(), "-DCMAKE_PREFIX_PATH=" + Installed("")};
         args.insert(args.end(), options.begin(), options.end());
         auto configure = RunDetached(LUMI_CMAKE, args);
         ASSERT_EQ(configure.exitStatus, 0) << configure.out << configure.err;
@@ -116,10 +173,27 @@ class LumiExample : public ::testing::TestWithParam<std::string> {
         return RunOnTerminal(LUMI_CMAKE, {"--build", build_}, dir_.path());
     }
 
-    // How many conversions of a picture a build ran: lumi's verbose line for
-    // the header, "wrote" or "kept" (the examples pass --verbose).
+    integration::TerminalRun ConfigureAnyway(const std::vector<std::string>& options) {
+        std::vector<std::string> args = {
+            "-S", source_, "-B", build_, "-G", GetParam(), "-DCMAKE_PREFIX_PATH=" + Installed("")};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunOnTerminal(LUMI_CMAKE, args, dir_.path());
+    }
+
+    // How many conversions a build ran: lumi's verbose line for the header,
+    // "wrote" or "kept" (the examples pass --verbose), names it once a run.
     static int Conversions(const std::string& output, const std::string& stem) {
-        return Count(output, "gfx/" + stem + ".h");
+        return Count(output, "/" + stem + ".h");
+    }
+
+    // Whether a build found nothing to do, in the build tool's own words (the
+    // Makefiles of CMake only say what they build).
+    bool DidNothing(const std::string& output) const {
+        if (GetParam() == "Ninja") return output.find("ninja: no work to do.") != std::string::npos;
+        if (IsMake()) return output.find("Nothing to be done for 'all'") != std::string::npos;
+        for (const char* work : {"Generating", "Converting", "Building", "Linking", "lumi:"})
+            if (output.find(work) != std::string::npos) return false;
+        return true;
     }
 
     ScratchDir dir_;
@@ -127,7 +201,7 @@ class LumiExample : public ::testing::TestWithParam<std::string> {
     std::string build_;
 };
 
-TEST_P(LumiExample, BuildsTheGameAndRebuildsOnlyWhatChanged) {
+TEST_P(LumiExample, BuildsTheGameAndConvertsAgainWhenAnOptionFileChanges) {
     Configure();
     auto first = Build();
     ASSERT_TRUE(first.finished) << first.output;
@@ -135,35 +209,111 @@ TEST_P(LumiExample, BuildsTheGameAndRebuildsOnlyWhatChanged) {
     auto game = RunDetached(build_ + "/game", {});
     EXPECT_EQ(game.out, ExpectedGameOutput(source_ + "/art"));
     EXPECT_EQ(game.out.rfind("64 32 ", 0), 0u) << game.out;
-
-    const std::string shipObject = FindShipObject(build_);
-    ASSERT_FALSE(shipObject.empty());
-    const long long shipBuilt = ModifiedTime(shipObject);
+    // The levels' pictures make the set alone, not headers of their own.
+    EXPECT_EQ(Conversions(first.output, "level"), 1) << first.output;
+    EXPECT_EQ(Conversions(first.output, "level1"), 0) << first.output;
 
     auto second = Build();
     EXPECT_EQ(second.exitStatus, 0) << second.output;
-    EXPECT_EQ(Conversions(second.output, "ship"), 0) << second.output;
+    EXPECT_TRUE(DidNothing(second.output)) << second.output;
 
-    // A touched picture is converted again (Make may run the command once for
-    // each of its outputs), but its unchanged outputs keep their time, so
-    // nothing is compiled again.
-    integration::Touch(source_ + "/art/ship.png");
-    auto touched = Build();
-    EXPECT_EQ(touched.exitStatus, 0) << touched.output;
-    EXPECT_GE(Conversions(touched.output, "ship"), 1) << touched.output;
-    EXPECT_EQ(Conversions(touched.output, "sky"), 0) << touched.output;
-    EXPECT_EQ(ModifiedTime(shipObject), shipBuilt);
-
-    // Changing the option file, and adding one, convert that picture again.
+    // Changing an option file, adding one, and adding them to a set's
+    // pictures convert what they belong to again.
     WriteFileBytes(source_ + "/art/ship.lumi", "--tiles --transparent 3\n");
     WriteFileBytes(source_ + "/art/sky.lumi", "--transparent 2\n");
+    WriteFileBytes(source_ + "/art/level1.lumi", "--compress lz77\n");
+    WriteFileBytes(source_ + "/art/level2.lumi", "--compress lz77\n");
     auto changed = Build();
     ASSERT_EQ(changed.exitStatus, 0) << changed.output;
-    EXPECT_GE(Conversions(changed.output, "ship"), 1) << changed.output;
-    EXPECT_GE(Conversions(changed.output, "sky"), 1) << changed.output;
+    EXPECT_EQ(Conversions(changed.output, "ship"), 1) << changed.output;
+    EXPECT_EQ(Conversions(changed.output, "sky"), 1) << changed.output;
+    EXPECT_EQ(Conversions(changed.output, "level"), 1) << changed.output;
     auto regame = RunDetached(build_ + "/game", {});
     EXPECT_EQ(regame.out, ExpectedGameOutput(source_ + "/art"));
-    EXPECT_NE(regame.out, game.out);
+    EXPECT_NE(regame.out.substr(0, regame.out.find('\n')), game.out.substr(0, game.out.find('\n')));
+    EXPECT_NE(regame.out.substr(regame.out.find('\n')), game.out.substr(game.out.find('\n')));
+}
+
+// A touched picture whose outputs come out the same, alone or in a shared
+// set: one conversion, nothing compiled or linked, and then a build with
+// nothing to do.
+TEST_P(LumiExample, ATouchedPictureConvertsOnceAndTheBuildSettles) {
+    Configure();
+    auto first = Build();
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    const auto built = Products(build_);
+    ASSERT_GE(built.size(), 3u);
+
+    integration::Touch(source_ + "/art/ship.png");
+    integration::Touch(source_ + "/art/level2.pcx");
+    auto touched = Build();
+    ASSERT_EQ(touched.exitStatus, 0) << touched.output;
+    EXPECT_EQ(Conversions(touched.output, "ship"), 1) << touched.output;
+    EXPECT_EQ(Conversions(touched.output, "level"), 1) << touched.output;
+    EXPECT_EQ(Conversions(touched.output, "sky"), 0) << touched.output;
+    EXPECT_EQ(Products(build_), built);
+
+    for (int build = 1; build <= 2; ++build) {
+        auto settled = Build();
+        EXPECT_EQ(settled.exitStatus, 0) << settled.output;
+        EXPECT_TRUE(DidNothing(settled.output)) << build << ":\n" << settled.output;
+    }
+    EXPECT_EQ(Products(build_), built);
+
+    // A generated file removed by hand is made again.
+    fs::remove(FindFile(build_, {"sky.c"}));
+    fs::remove(FindFile(build_, {"level.h"}));
+    auto remade = Build();
+    ASSERT_EQ(remade.exitStatus, 0) << remade.output;
+    EXPECT_EQ(Conversions(remade.output, "sky"), 1) << remade.output;
+    EXPECT_EQ(Conversions(remade.output, "level"), 1) << remade.output;
+    EXPECT_EQ(Conversions(remade.output, "ship"), 0) << remade.output;
+    EXPECT_TRUE(DidNothing(Build().output));
+}
+
+// Two pictures that would write the same outputs, and a set that cannot be
+// made, fail the build, or CMake's configure step, before anything is
+// converted, with the pictures or the set named.
+TEST_P(LumiExample, MistakesInTheSetupStopTheBuildNamingTheCause) {
+    fs::create_directories(source_ + "/sprites");
+    fs::copy_file(source_ + "/art/sky.pcx", source_ + "/sprites/ship.pcx");
+    struct Mistake {
+        std::vector<std::string> setup;  // Make's variables, or a line for CMakeLists.txt
+        std::string message;
+    };
+    const std::vector<Mistake> makeMistakes = {
+        {{"LUMI_GRAPHICS=art sprites"},
+         "lumi.mk: art/ship.png and sprites/ship.pcx would both write build/gfx/ship.h and "
+         "build/gfx/ship.c"},
+        {{"LUMI_GRAPHICS=art sprites", "LUMI_SHARED=level ship", "LUMI_SHARED_ship=art/sky.pcx"},
+         "lumi.mk: art/ship.png, sprites/ship.pcx and the shared set ship would all write "
+         "build/gfx/ship.h and build/gfx/ship.c"},
+        {{"LUMI_SHARED=level sky", "LUMI_SHARED_sky="},
+         "lumi.mk: the shared set sky has no images (LUMI_SHARED_sky is empty)"},
+    };
+    const std::vector<Mistake> cmakeMistakes = {
+        {{"lumi_add_graphics(more IMAGES art/ship.png sprites/ship.pcx)"},
+         "lumi_add_graphics: art/ship.png and sprites/ship.pcx in more would both write ship.h "
+         "and ship.c"},
+        {{"lumi_add_graphics(more SHARED IMAGES art/sky.pcx)"},
+         "lumi_add_graphics: SHARED needs the set's name"},
+        {{"lumi_add_graphics(more SHARED 2nd-level IMAGES art/sky.pcx)"},
+         "lumi_add_graphics: SHARED 2nd-level is not a C identifier"},
+    };
+    const std::string lists = IsMake() ? "" : ReadFileBytes(source_ + "/CMakeLists.txt");
+    for (const auto& mistake : IsMake() ? makeMistakes : cmakeMistakes) {
+        SCOPED_TRACE(mistake.message);
+        integration::TerminalRun run;
+        if (IsMake()) {
+            run = Build(mistake.setup);
+        } else {
+            WriteFileBytes(source_ + "/CMakeLists.txt", lists + mistake.setup[0] + "\n");
+            run = ConfigureAnyway({});
+        }
+        EXPECT_NE(run.exitStatus, 0) << run.output;
+        EXPECT_NE(Unwrapped(run.output).find(mistake.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(build_ + (IsMake() ? "/build" : "/gfx"))) << run.output;
+    }
 }
 
 TEST_P(LumiExample, BuildsWithTheArmCompiler) {
@@ -173,16 +323,42 @@ TEST_P(LumiExample, BuildsWithTheArmCompiler) {
     if (IsMake()) {
         build = Build({"objects", "CC=" + kArmCompiler, "CFLAGS=" + flags});
     } else {
-        Configure({"-DCMAKE_SYSTEM_NAME=Generic", "-DCMAKE_C_COMPILER=" + kArmCompiler,
-                   "-DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY", "-DCMAKE_C_FLAGS=" + flags});
+        // The README's toolchain file keeps find_package inside a find root
+        // that holds no lumi: the example finds it all the same, as the README
+        // shows, where a plain find_package fails.
+        const std::string toolchain = ReadmeToolchainFile();
+        ASSERT_NE(toolchain.find("set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"), std::string::npos)
+            << toolchain;
+        WriteFileBytes(dir_ / "gba.cmake", toolchain);
+        const std::vector<std::string> options = {"-DCMAKE_TOOLCHAIN_FILE=" + (dir_ / "gba.cmake"),
+                                                  "-DCMAKE_C_FLAGS=" + flags};
+        const std::string lists = ReadFileBytes(source_ + "/CMakeLists.txt");
+        const std::string shown = "find_package(lumi 1.1 REQUIRED NO_CMAKE_FIND_ROOT_PATH)";
+        ASSERT_NE(lists.find(shown), std::string::npos);
+        ASSERT_NE(ReadFileBytes(std::string(LUMI_PROJECT_DIR) + "/README.md").find(shown),
+                  std::string::npos);
+        WriteFileBytes(source_ + "/CMakeLists.txt",
+                       lists.substr(0, lists.find(shown)) + "find_package(lumi 1.1 REQUIRED)" +
+                           lists.substr(lists.find(shown) + shown.size()));
+        auto plain = ConfigureAnyway(options);
+        EXPECT_NE(plain.exitStatus, 0) << plain.output;
+        fs::remove_all(build_);
+        WriteFileBytes(source_ + "/CMakeLists.txt", lists);
+        Configure(options);
         build = Build();
     }
     ASSERT_EQ(build.exitStatus, 0) << build.output;
-    const std::string object = FindShipObject(build_);
-    ASSERT_FALSE(object.empty());
-    auto symbols = RunDetached("arm-none-eabi-nm", {object});
-    EXPECT_NE(symbols.out.find(" R shipTiles"), std::string::npos) << symbols.out;
-    EXPECT_NE(symbols.out.find(" R shipPal"), std::string::npos) << symbols.out;
+    for (const char* stem : {"ship", "level"}) {
+        const std::string object = FindObject(build_, stem);
+        ASSERT_FALSE(object.empty()) << stem;
+        auto symbols = RunDetached("arm-none-eabi-nm", {object});
+        EXPECT_NE(symbols.out.find(" R " + std::string(stem) + "Tiles"), std::string::npos)
+            << symbols.out;
+        EXPECT_NE(symbols.out.find(" R " + std::string(stem) + "Pal"), std::string::npos)
+            << symbols.out;
+    }
+    auto header = RunDetached("arm-none-eabi-readelf", {"-h", FindObject(build_, "ship")});
+    EXPECT_NE(header.out.find("ARM"), std::string::npos) << header.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildSystems, LumiExample,

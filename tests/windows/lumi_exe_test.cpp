@@ -208,6 +208,9 @@ TEST(LumiExeSingleImages, AreTheLinuxOnesByteForByte) {
          "art/ship.png"},
         {"--shared", "level", "--compress", "auto", "-d", "shared", "--depfile", "shared/level.d",
          "art/ship.png", "art/level2.png"},
+        // A map placed in palette bank 5 with its tiles from tile 32.
+        {"--bpp", "4", "--tiles", "--map", "--palette-bank", "5", "--tile-offset", "32", "-f",
+         "asm", "-d", "placed", "art/stripes.bmp"},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args.back());

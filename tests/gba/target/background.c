@@ -3,7 +3,8 @@
    TILE_BPP (4 or 8) sets the tiles' depth. A map in the screen-block layout
    is loaded as one piece (and may be compressed); a flat map is copied row
    by row into the 32-entry rows of one screen block. SCROLL_X and SCROLL_Y
-   move the view over maps larger than the screen. */
+   move the view over maps larger than the screen; PALETTE_BANK and
+   TILE_OFFSET load the palette and the tiles where lumi placed them. */
 #include "gba.h"
 #include "picture.h"
 
@@ -19,9 +20,37 @@
 
 #define MAP_SCREEN_BLOCK 24 /* 0xC000: leaves 48 KiB for tiles below it */
 
+/* PALETTE_BANK and TILE_OFFSET: the data was converted with --palette-bank
+   and --tile-offset, so the tiles go TILE_OFFSET tiles into the character
+   block and the palette into bank PALETTE_BANK, as the header must say too;
+   the backdrop takes the colour of the block's first entry. The tiles and
+   palette entries before them are filled with pixels and a colour that the
+   picture does not have, so an entry that names them shows on screen. */
+#if defined PALETTE_BANK && defined TILE_OFFSET
+#define PLACED 1
+#if picturePalBank != PALETTE_BANK || pictureTileOffset != TILE_OFFSET
+#error "the header names another palette bank or tile offset than was asked for"
+#endif
+#define FIRST_TILE TILE_OFFSET
+#define FIRST_BANK PALETTE_BANK
+#else
+#define PLACED 0
+#define FIRST_TILE 0
+#define FIRST_BANK 0
+#endif
+#define TILE_BYTES (8 * TILE_BPP)
+
 int main(void) {
-    load_block(CHAR_BLOCK(0), pictureTiles, pictureTilesLen);
-    copy_halfwords(BG_PALETTE, picturePal, picturePalLen);
+#if PLACED
+    for (u32 i = 0; i < 256; ++i) BG_PALETTE[i] = 0x7FFF;
+    volatile u32* below = (volatile u32*)CHAR_BLOCK(0);
+    for (u32 i = 0; i < FIRST_TILE * TILE_BYTES / 4; ++i) below[i] = 0x11111111u;
+#endif
+    load_block(CHAR_BLOCK(0) + FIRST_TILE * TILE_BYTES, pictureTiles, pictureTilesLen);
+    copy_halfwords(BG_PALETTE + 16 * FIRST_BANK, picturePal, picturePalLen);
+#if PLACED
+    BG_PALETTE[0] = picturePal[0];
+#endif
 #if MAP_LAYOUT_SCREENBLOCKS
     /* The background size that shows the map whole: 32 or 64 entries each way. */
     const u16 size = (u16)((pictureMapWidth > 32 ? 1 : 0) | (pictureMapHeight > 32 ? 2 : 0));

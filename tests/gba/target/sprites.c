@@ -1,12 +1,16 @@
 /* A sprite sheet as objects with one-dimensional tile mapping: every frame of
    SPRITE_WIDTH x SPRITE_HEIGHT pixels becomes one object, the frames placed
    left to right in rows across the screen, 4 pixels apart and 4 pixels from
-   the top-left corner. The other objects are hidden. TILE_BPP is 4 or 8. */
+   the top-left corner. The other objects are hidden. TILE_BPP is 4 or 8.
+   PALETTE_BANK (4 bpp, --palette-bank): the frames use that palette bank. */
 #include "gba.h"
 #include "picture.h"
 
 #if TILE_BPP != 4 && TILE_BPP != 8
 #error "TILE_BPP must be 4 or 8"
+#endif
+#if defined PALETTE_BANK && picturePalBank != PALETTE_BANK
+#error "the header names another palette bank than was asked for"
 #endif
 
 #define GAP 4
@@ -35,7 +39,16 @@ int main(void) {
     if (!shape) picture_shown(); /* an empty screen fails the comparison */
 
     copy_words(OBJ_VRAM, pictureTiles, pictureTilesLen);
+#ifdef PALETTE_BANK
+    /* Converted with --palette-bank: the palette goes into bank
+       PALETTE_BANK, the other entries a colour the sheet does not have. */
+    for (u32 i = 0; i < 256; ++i) OBJ_PALETTE[i] = 0x7FFF;
+    copy_halfwords(OBJ_PALETTE + 16 * PALETTE_BANK, picturePal, picturePalLen);
+#define PALETTE_BITS (PALETTE_BANK << 12)
+#else
     copy_halfwords(OBJ_PALETTE, picturePal, picturePalLen);
+#define PALETTE_BITS 0
+#endif
     for (u32 object = 0; object < 128; ++object) OAM[object * 4] = ATTR0_HIDE;
 
     /* Tile numbers count 32-byte units in both depths. */
@@ -46,7 +59,7 @@ int main(void) {
         volatile u16* attributes = OAM + frame * 4;
         attributes[0] = (u16)(y | (TILE_BPP == 8 ? ATTR0_8BPP : 0) | (shape->shape << 14));
         attributes[1] = (u16)(x | (shape->size << 14));
-        attributes[2] = (u16)(frame * tile_units_per_frame);
+        attributes[2] = (u16)(frame * tile_units_per_frame | PALETTE_BITS);
     }
     REG_DISPCNT = DISPCNT_MODE(0) | DISPCNT_OBJ | DISPCNT_OBJ_1D;
     picture_shown();

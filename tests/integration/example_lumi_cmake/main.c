@@ -1,5 +1,6 @@
 #include <stdio.h>
 
+#include "level.h"
 #include "ship.h"
 #include "sky.h"
 
@@ -15,5 +16,8 @@ static unsigned long Sum(const void* data, unsigned long length) {
 int main(void) {
     printf("%d %d %lu %lu %lu %lu\n", shipWidth, shipHeight, Sum(shipTiles, shipTilesLen),
            Sum(shipPal, shipPalLen), Sum(skyBitmap, skyBitmapLen), Sum(skyPal, skyPalLen));
+    /* The shared tile set of the two levels. */
+    printf("%lu %lu %lu %lu\n", Sum(levelTiles, levelTilesLen), Sum(levelPal, levelPalLen),
+           Sum(level1Map, level1MapLen), Sum(level2Map, level2MapLen));
     return 0;
 }

@@ -188,15 +188,15 @@ TEST(ConvertImage, WritesThePaletteAs15BitColoursInTheCountAsked) {
         testing::PaletteImage(2, 1, {kRed, clearGreen, Opaque(0x0808F8)}, {0, 1});
     const Image direct = testing::DirectImage(3, 1, {kBlue, kClear, kRed});
     const std::vector<PaletteCase> cases = {
-        {"the file's palette size, unused entries too; tRNS alpha aside",
+        {"the file's palette size, unused entries too; the entry tRNS clears first",
          palette3,
          Options(8),
-         {0x1F, 0x00, 0xE0, 0x03, 0x21, 0x7C}},
-        {"a smaller count cuts the palette", palette3, WithCount(Options(8), 1), {0x1F, 0x00}},
+         {0xE0, 0x03, 0x1F, 0x00, 0x21, 0x7C}},
+        {"a smaller count cuts the palette", palette3, WithCount(Options(8), 1), {0xE0, 0x03}},
         {"a larger count pads with 0x0000",
          palette3,
          WithCount(Options(4), 5),
-         {0x1F, 0x00, 0xE0, 0x03, 0x21, 0x7C, 0, 0, 0, 0}},
+         {0xE0, 0x03, 0x1F, 0x00, 0x21, 0x7C, 0, 0, 0, 0}},
         {"colours found plus entry 0", direct, Options(8), {0, 0, 0x00, 0x7C, 0x1F, 0x00}},
         {"entry 0 takes the transparent colour",
          direct,
@@ -247,6 +247,7 @@ TEST(ConvertImage, MakesTransparentPixels0x0000At16Bpp) {
         Image image;
         std::optional<TransparentChoice> transparent;
         Bytes expected;
+        std::optional<std::uint8_t> alphaThreshold = std::nullopt;
     };
     const Image palette =
         testing::PaletteImage(4, 1, {kRed, clearBlue, kGreen, kWhite}, {0, 1, 2, 3});
@@ -264,11 +265,28 @@ TEST(ConvertImage, MakesTransparentPixels0x0000At16Bpp) {
          testing::DirectImage(4, 1, {kRed, kClear, kGreen, kWhite}),
          kGreen,
          {0x1F, 0, 0, 0, 0, 0, 0xFF, 0x7F}},
+        // No index has to be 0 here, so any number of entries may be clear.
+        {"every transparent entry",
+         testing::PaletteImage(4, 1, {kRed, clearBlue, kGreen, Rgba{255, 255, 255, 0}},
+                               {0, 1, 2, 3}),
+         std::nullopt,
+         {0x1F, 0, 0, 0, 0xE0, 0x03, 0, 0}},
+        {"alpha below the threshold, in pixels and in entries",
+         testing::DirectImage(4, 1, {Rgba{255, 0, 0, 99}, Rgba{255, 0, 0, 100}, kClear, kWhite}),
+         std::nullopt,
+         {0, 0, 0x1F, 0, 0, 0, 0xFF, 0x7F},
+         std::uint8_t{100}},
+        {"an entry the threshold makes opaque",
+         testing::PaletteImage(2, 1, {Rgba{0, 255, 0, 180}, Rgba{0, 0, 255, 20}}, {0, 1}),
+         std::nullopt,
+         {0xE0, 0x03, 0, 0},
+         std::uint8_t{128}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConversionOptions options = Options(16);
         options.transparent = c.transparent;
+        options.alphaThreshold = c.alphaThreshold;
         Warnings warnings;
         const ConvertedAsset asset = ConvertImage(c.image, options, warnings);
         ASSERT_EQ(asset.blocks.size(), 1u);
@@ -289,8 +307,10 @@ TEST(ConvertImage, SwapsTheTransparentEntryBeforeCheckingThe4BppRange) {
 TEST(ConvertImage, PassesOnTheWarnings) {
     Warnings warnings;
     ConvertImage(testing::DirectImage(2, 1, {kWhite, Opaque(0xF8F8F8)}), Options(8), warnings);
-    ASSERT_EQ(warnings.size(), 1u);
+    ASSERT_EQ(warnings.size(), 2u) << "the count, then the pair for --verbose";
     EXPECT_EQ(warnings[0].pixel, (PixelPosition{1, 0}));
+    EXPECT_FALSE(warnings[0].verboseOnly);
+    EXPECT_TRUE(warnings[1].verboseOnly);
 }
 
 ConversionOptions PaletteOnly(int bpp, bool writePalette = true) {
@@ -348,7 +368,8 @@ TEST(ConvertImage, RefusesWhatCannotConvert) {
         {"partial alpha at 16 bpp", testing::DirectImage(2, 1, {kRed, Rgba{255, 255, 255, 254}}),
          Options(16),
          "pixel #FFFFFF has alpha 254: the GBA has no partial transparency, so only alpha 0 "
-         "(transparent) and 255 (opaque) convert",
+         "(transparent) and 255 (opaque) convert; --alpha-threshold N makes alpha below N "
+         "transparent and the rest opaque",
          PixelPosition{1, 0}},
         {"an index past the palette at 16 bpp", testing::PaletteImage(2, 1, {kRed}, {0, 1}),
          Options(16), "palette index 1 is past the image's 1-entry palette", PixelPosition{1, 0}},

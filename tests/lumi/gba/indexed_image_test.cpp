@@ -89,7 +89,103 @@ TEST(PaletteImageIndexing, KeepsIndicesAndPaletteAndMovesOnlyTheTransparentEntry
     }
 }
 
+// The entry a PNG's tRNS makes transparent is index 0's, as --transparent
+// would make it; --transparent itself still decides. Entries of partial alpha
+// follow the threshold.
+struct TrnsCase {
+    const char* name;
+    Palette palette;
+    Indices indices;  // 4 x 1
+    std::optional<TransparentChoice> transparent;
+    std::optional<std::uint8_t> alphaThreshold;
+    Indices expectedIndices;
+    Rgba expectedEntry0;
+};
+
+TEST(PaletteImageIndexing, TheEntryTrnsMakesTransparentBecomesIndex0) {
+    const Rgba clearMagenta = Entry0(0xFF00FF), faintBlue{0, 0, 255, 25},
+               nearlyBlue{0, 0, 255, 200};
+    const std::vector<TrnsCase> cases = {
+        {"one alpha-0 entry, as index 3 of a sheet",
+         {kRed, kGreen, kBlue, clearMagenta},
+         {3, 0, 1, 2},
+         std::nullopt,
+         std::nullopt,
+         {0, 3, 1, 2},
+         clearMagenta},
+        {"--transparent wins over tRNS",
+         {kRed, kGreen, kBlue, clearMagenta},
+         {3, 0, 1, 2},
+         std::uint8_t{2},
+         std::nullopt,
+         {3, 2, 1, 0},
+         kBlue},
+        {"--transparent lets pixels use other alpha-0 entries",
+         {kRed, clearMagenta, clearMagenta},
+         {2, 1, 0, 0},
+         std::uint8_t{2},
+         std::nullopt,
+         {0, 1, 2, 2},
+         clearMagenta},
+        {"several alpha-0 entries: the first, while pixels use only it",
+         {kRed, clearMagenta, kBlue, clearMagenta},
+         {1, 0, 2, 1},
+         std::nullopt,
+         std::nullopt,
+         {0, 1, 2, 0},
+         clearMagenta},
+        {"an unused entry of partial alpha is no error",
+         {kRed, kGreen, faintBlue},
+         {1, 0, 1, 0},
+         std::nullopt,
+         std::nullopt,
+         {1, 0, 1, 0},
+         kRed},
+        {"below the threshold an entry is transparent",
+         {kRed, kGreen, faintBlue},
+         {2, 0, 1, 2},
+         std::nullopt,
+         std::uint8_t{128},
+         {0, 2, 1, 0},
+         faintBlue},
+        {"at or above the threshold it is opaque",
+         {kRed, nearlyBlue, kGreen},
+         {1, 0, 2, 1},
+         std::nullopt,
+         std::uint8_t{200},
+         {1, 0, 2, 1},
+         kRed},
+    };
+    for (const TrnsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Warnings warnings;
+        const IndexedImage out = IndexImage(testing::PaletteImage(4, 1, c.palette, c.indices),
+                                            c.transparent, 8, warnings, c.alphaThreshold);
+        EXPECT_EQ(out.indices, c.expectedIndices);
+        EXPECT_EQ(out.palette.at(0), c.expectedEntry0);
+        EXPECT_EQ(out.palette.size(), c.palette.size());
+        EXPECT_TRUE(warnings.empty());
+    }
+}
+
 // --- Images without a palette ----------------------------------------------
+
+// With --alpha-threshold N alpha below N is transparent; any other alpha is
+// the colour itself, so it shares the opaque colour's entry without a warning.
+TEST(DirectImageIndexing, TheAlphaThresholdSplitsTransparentFromOpaque) {
+    const std::vector<Rgba> pixels = {Rgba{255, 0, 0, 127}, Rgba{255, 0, 0, 128}, kRed,
+                                      Rgba{0, 255, 0, 1},   Rgba{0, 0, 255, 254}, kClear};
+    Warnings warnings;
+    const IndexedImage out = IndexImage(testing::DirectImage(3, 2, pixels), std::nullopt, 4,
+                                        warnings, std::uint8_t{128});
+    EXPECT_EQ(out.palette, (Palette{Entry0(0), kRed, kBlue}));
+    EXPECT_EQ(out.indices, (Indices{0, 1, 1, 0, 2, 0}));
+    EXPECT_TRUE(warnings.empty());
+    // Threshold 1: only alpha 0 is transparent.
+    const IndexedImage all =
+        IndexImage(testing::DirectImage(3, 2, pixels), std::nullopt, 4, warnings, std::uint8_t{1});
+    EXPECT_EQ(all.indices, (Indices{1, 1, 1, 2, 3, 0}));
+}
 
 struct DirectCase {
     const char* name;
@@ -165,21 +261,38 @@ TEST(DirectImageIndexing, GivesIndex0ToTransparencyAndNumbersColoursByFirstAppea
     }
 }
 
-TEST(DirectImageIndexing, ColoursTheSameIn15BitsShareAnEntryWithOneWarningEach) {
-    // #F8F8F8, #FFFFFF and #FAFCFD are all 0x7FFF; #FF0000 is not.
-    const Rgba a = Opaque(0xF8F8F8), b = Opaque(0xFFFFFF), c = Opaque(0xFAFCFD);
+// One warning counts the colours that share (each entry's own colour too)
+// and names the first pair; a detail for --verbose follows for each pair.
+TEST(DirectImageIndexing, ColoursTheSameIn15BitsShareAnEntryWithOneWarning) {
+    // #F8F8F8, #FFFFFF and #FAFCFD are all 0x7FFF; #FF0000 and #F80000 both
+    // 0x001F; #00FF00 is alone.
+    const Rgba a = Opaque(0xF8F8F8), b = Opaque(0xFFFFFF), c = Opaque(0xFAFCFD),
+               nearRed = Opaque(0xF80000);
     Warnings warnings;
     const IndexedImage out =
-        IndexImage(testing::DirectImage(3, 2, {a, kRed, b, b, c, a}), std::nullopt, 8, warnings);
-    EXPECT_EQ(out.palette, (Palette{Entry0(0), a, kRed}));
-    EXPECT_EQ(out.indices, (Indices{1, 2, 1, 1, 1, 1}));
-    ASSERT_EQ(warnings.size(), 2u);
+        IndexImage(testing::DirectImage(4, 2, {a, kRed, b, b, kGreen, c, a, nearRed}), std::nullopt,
+                   8, warnings);
+    EXPECT_EQ(out.palette, (Palette{Entry0(0), a, kRed, kGreen}));
+    EXPECT_EQ(out.indices, (Indices{1, 2, 1, 1, 3, 1, 1, 2}));
+    ASSERT_EQ(warnings.size(), 4u);
     EXPECT_EQ(warnings[0].message,
-              "#F8F8F8 and #FFFFFF are the same 15-bit colour 0x7FFF and share palette index 1");
+              "5 colours share a 15-bit colour with another (first: #F8F8F8 and #FFFFFF as "
+              "0x7FFF); -v lists them");
     EXPECT_EQ(warnings[0].pixel, (PixelPosition{2, 0}));
-    EXPECT_EQ(warnings[1].message,
-              "#F8F8F8 and #FAFCFD are the same 15-bit colour 0x7FFF and share palette index 1");
-    EXPECT_EQ(warnings[1].pixel, (PixelPosition{1, 1}));
+    EXPECT_FALSE(warnings[0].verboseOnly);
+    const struct {
+        const char* message;
+        PixelPosition pixel;
+    } pairs[] = {
+        {"#F8F8F8 and #FFFFFF are the same 15-bit colour 0x7FFF and share palette index 1", {2, 0}},
+        {"#F8F8F8 and #FAFCFD are the same 15-bit colour 0x7FFF and share palette index 1", {1, 1}},
+        {"#FF0000 and #F80000 are the same 15-bit colour 0x001F and share palette index 2", {3, 1}},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(warnings[i + 1].message, pairs[i].message);
+        EXPECT_EQ(warnings[i + 1].pixel, pairs[i].pixel);
+        EXPECT_TRUE(warnings[i + 1].verboseOnly);
+    }
 }
 
 TEST(DirectImageIndexing, KeepsEveryColourWhenManyShareFew15BitEntries) {
@@ -199,7 +312,8 @@ TEST(DirectImageIndexing, KeepsEveryColourWhenManyShareFew15BitEntries) {
     ASSERT_EQ(out.palette.size(), 3u);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         ASSERT_EQ(out.indices[i], pixels[i].red < 0x80 ? 1 : 2) << i;
-    EXPECT_EQ(warnings.size(), 1022u);
+    ASSERT_EQ(warnings.size(), 1u + 1022u) << "one warning, then each pair once";
+    EXPECT_EQ(warnings[0].message.substr(0, 44), "1024 colours share a 15-bit colour with anot");
 }
 
 // n opaque colours, distinct in 15 bits, one per pixel in a row of n.
@@ -235,7 +349,11 @@ struct ErrorCase {
     int bpp;
     std::string message;
     std::optional<PixelPosition> pixel;
+    std::optional<std::uint8_t> alphaThreshold = std::nullopt;
 };
+
+const std::string kThresholdHint =
+    "; --alpha-threshold N makes alpha below N transparent and the rest opaque";
 
 Image TooManyColours(std::size_t colours, std::uint32_t width) {
     // Each colour twice, then once more in reverse, so the count is of
@@ -254,19 +372,42 @@ TEST(IndexingErrors, NameTheCauseAndThePixel) {
                               {kRed, kClear, kRed, kRed, Rgba{1, 2, 3, 128}, Rgba{0, 0, 0, 1}}),
          std::nullopt, 8,
          "pixel #010203 has alpha 128: the GBA has no partial transparency, so only alpha 0 "
-         "(transparent) and 255 (opaque) convert",
+         "(transparent) and 255 (opaque) convert" +
+             kThresholdHint,
          PixelPosition{1, 1}},
+        {"a palette entry of partial alpha that a pixel uses",
+         testing::PaletteImage(2, 2, {kRed, kGreen, Rgba{0, 0, 255, 25}}, {0, 1, 1, 2}),
+         std::nullopt, 8,
+         "pixel uses palette index 2, whose alpha is 25: the GBA has no partial transparency, so "
+         "only alpha 0 (transparent) and 255 (opaque) convert" +
+             kThresholdHint,
+         PixelPosition{1, 1}},
+        {"a second transparent entry that a pixel uses",
+         testing::PaletteImage(3, 1, {kRed, Entry0(0x00FF00), Entry0(0x0000FF)}, {0, 1, 2}),
+         std::nullopt, 8,
+         "pixel uses palette index 2, which is transparent like index 1, the one that becomes "
+         "index 0: only one index can be transparent; --transparent INDEX chooses it",
+         PixelPosition{2, 0}},
+        {"an entry the threshold makes transparent beside an alpha-0 one",
+         testing::PaletteImage(3, 1, {kRed, Entry0(0x00FF00), Rgba{0, 0, 255, 100}}, {2, 1, 0}),
+         std::nullopt, 4,
+         "pixel uses palette index 2, which is transparent like index 1, the one that becomes "
+         "index 0: only one index can be transparent; --transparent INDEX chooses it",
+         PixelPosition{0, 0}, std::uint8_t{128}},
         {"256 colours at 8 bpp", TooManyColours(256, 100), std::nullopt, 8,
          "too many colours: the image has 256 (counted in 15 bits), but 255 fit at 8 bpp beside "
-         "the transparent index 0; the first that did not fit is #F83800 (15-bit 0x00FF)",
+         "the transparent index 0; the first that did not fit is #F83800 (15-bit 0x00FF); a "
+         "palette (--palette FILE) or fewer colours would make it fit",
          PixelPosition{55, 2}},
         {"300 colours at 8 bpp are counted to the end", TooManyColours(300, 100), std::nullopt, 8,
          "too many colours: the image has 300 (counted in 15 bits), but 255 fit at 8 bpp beside "
-         "the transparent index 0; the first that did not fit is #F83800 (15-bit 0x00FF)",
+         "the transparent index 0; the first that did not fit is #F83800 (15-bit 0x00FF); a "
+         "palette (--palette FILE) or fewer colours would make it fit",
          PixelPosition{55, 2}},
         {"16 colours at 4 bpp", TooManyColours(16, 8), std::nullopt, 4,
          "too many colours: the image has 16 (counted in 15 bits), but 15 fit at 4 bpp beside "
-         "the transparent index 0; the first that did not fit is #780000 (15-bit 0x000F)",
+         "the transparent index 0; the first that did not fit is #780000 (15-bit 0x000F); --bpp "
+         "8, a palette (--palette FILE) or fewer colours would make it fit",
          PixelPosition{7, 1}},
         {"an index past the palette", testing::PaletteImage(2, 2, {kRed, kGreen}, {0, 1, 1, 2}),
          std::nullopt, 8, "palette index 2 is past the image's 2-entry palette",
@@ -289,7 +430,7 @@ TEST(IndexingErrors, NameTheCauseAndThePixel) {
         SCOPED_TRACE(c.name);
         Warnings warnings;
         try {
-            IndexImage(c.image, c.transparent, c.bpp, warnings);
+            IndexImage(c.image, c.transparent, c.bpp, warnings, c.alphaThreshold);
             ADD_FAILURE() << "no error";
         } catch (const ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);

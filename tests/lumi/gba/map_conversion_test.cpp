@@ -345,13 +345,15 @@ TEST(PaletteBanks, ErrorsNameTheTileAndTheBanksOrTheColours) {
          MapOptions(4),
          "too many colours: the image has 256 (counted in 15 bits), but at most 240 fit at 4 bpp "
          "in 16 palette banks of 15 beside each bank's transparent index 0; the first that did "
-         "not fit is #F07840 (15-bit 0x21FE)",
+         "not fit is #F07840 (15-bit 0x21FE); --bpp 8, a palette (--palette FILE) or fewer "
+         "colours would make it fit",
          PixelPosition{255, 0}},
         {"16 colours at 4 bpp without a map",
          testing::DirectPattern(16, 1, [&](std::uint32_t x, std::uint32_t) { return colour(x); }),
          Bitmap4(),
          "too many colours: the image has 16 (counted in 15 bits), but 15 fit at 4 bpp beside the "
-         "transparent index 0; the first that did not fit is #F00040 (15-bit 0x201E)",
+         "transparent index 0; the first that did not fit is #F00040 (15-bit 0x201E); --bpp 8, a "
+         "palette (--palette FILE) or fewer colours would make it fit",
          PixelPosition{15, 0}},
     });
 }

@@ -110,7 +110,8 @@ TEST(SharedTileSet, BuildsOnePaletteOverImagesWithoutOne) {
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_TRUE(warnings[0].empty());
     EXPECT_TRUE(warnings[1].empty());
-    EXPECT_EQ(warnings[2].size(), 1u);
+    ASSERT_EQ(warnings[2].size(), 2u) << "the count and one pair";
+    EXPECT_EQ(warnings[2][0].message.substr(0, 42), "2 colours share a 15-bit colour with anoth");
     // The third image's tile is the first one's.
     EXPECT_EQ(testing::Entries(*testing::FindBlock(asset, "cMap")),
               (std::vector<std::uint16_t>{0}));

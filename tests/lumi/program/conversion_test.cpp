@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     Bytes({1, 1, 2, 1}),
                     Colours({{0, 0, 0}, kRed, kBlue}),
-                    "lumi: pic.bmp:1,0: warning: #FF0000 and #FA0201 are the same 15-bit colour "
-                    "0x001F and share palette index 1\n"},
+                    "lumi: pic.bmp:1,0: warning: 2 colours share a 15-bit colour with another "
+                    "(first: #FF0000 and #FA0201 as 0x001F); -v lists them\n"},
         PaletteCase{"quiet_drops_the_warning",
                     Bmp24(4, 1, {kRed, kNearRed, kBlue, kRed}),
                     {"-q"},

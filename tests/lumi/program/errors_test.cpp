@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "lumi_program.h"
+#include "png_chunks.h"
 
 namespace lumitest {
 namespace {
@@ -68,6 +69,11 @@ TEST_P(Failures, ReportAndWriteNothing) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(testsupport::DirectoryEntries(dir.path()), before) << "outputs were written";
+    for (const auto& [name, bytes] : c.files) {
+        if (!name.ends_with("/")) {
+            EXPECT_EQ(ReadFileBytes(dir / name), bytes) << name;
+        }
+    }
 }
 
 const std::pair<std::string, std::string> kPcx8{"pic.pcx", FixtureBytes("pcx8.pcx")};
@@ -226,27 +232,53 @@ INSTANTIATE_TEST_SUITE_P(
                     {"glass.bmp"},
                     1,
                     "lumi: glass.bmp:1,1: pixel #C86432 has alpha 128: the GBA has no partial "
-                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert\n"},
+                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert; "
+                    "--alpha-threshold N makes alpha below N transparent and the rest opaque\n"},
         FailureCase{"partial_alpha_at_16_bpp",
                     {{"glass.bmp", Bmp32(2, 1, {{1, 2, 3}, {200, 100, 50, 254}})}},
                     {"--bpp", "16", "glass.bmp"},
                     1,
                     "lumi: glass.bmp:1,0: pixel #C86432 has alpha 254: the GBA has no partial "
-                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert\n"},
+                    "transparency, so only alpha 0 (transparent) and 255 (opaque) convert; "
+                    "--alpha-threshold N makes alpha below N transparent and the rest opaque\n"},
         FailureCase{"too_many_colours_at_4_bpp",
                     {{"many.bmp", ColourRow(18)}},
                     {"--bpp", "4", "many.bmp"},
                     1,
                     "lumi: many.bmp:15,0: too many colours: the image has 18 (counted in 15 "
                     "bits), but 15 fit at 4 bpp beside the transparent index 0; the first that "
-                    "did not fit is #780000 (15-bit 0x000F)\n"},
+                    "did not fit is #780000 (15-bit 0x000F); --bpp 8, a palette (--palette FILE) "
+                    "or fewer colours would make it fit\n"},
+        // A paint program's title: colours that share 15-bit ones, and too
+        // many of them; one line for each cause.
+        FailureCase{"too_many_colours_and_shared_ones",
+                    {{"title.bmp",
+                      [] {
+                          std::vector<Rgb> pixels;
+                          for (unsigned i = 0; i < 300; ++i) {
+                              const auto r = static_cast<std::uint8_t>(8 * (i % 32));
+                              const auto g = static_cast<std::uint8_t>(8 * (i / 32 % 32));
+                              pixels.push_back({r, g, 0});
+                              pixels.push_back({static_cast<std::uint8_t>(r | 3), g, 0});
+                          }
+                          return Bmp24(600, 1, pixels);
+                      }()}},
+                    {"title.bmp"},
+                    1,
+                    "lumi: title.bmp:1,0: warning: 510 colours share a 15-bit colour with another "
+                    "(first: #000000 and #030000 as 0x0000); -v lists them\n"
+                    "lumi: title.bmp:510,0: too many colours: the image has 300 (counted in 15 "
+                    "bits), but 255 fit at 8 bpp beside the transparent index 0; the first that "
+                    "did not fit is #F83800 (15-bit 0x00FF); a palette (--palette FILE) or fewer "
+                    "colours would make it fit\n"},
         FailureCase{"too_many_colours_at_8_bpp",
                     {{"many.bmp", ColourRow(300)}},
                     {"many.bmp"},
                     1,
                     "lumi: many.bmp:255,0: too many colours: the image has 300 (counted in 15 "
                     "bits), but 255 fit at 8 bpp beside the transparent index 0; the first that "
-                    "did not fit is #F83800 (15-bit 0x00FF)\n"},
+                    "did not fit is #F83800 (15-bit 0x00FF); a palette (--palette FILE) or fewer "
+                    "colours would make it fit\n"},
         // At 4 bpp without a map the whole image lies in one palette bank: the
         // high nibble of every index whose low nibble is not 0 (16 is bank 1's
         // transparent entry and counts for no bank).
@@ -296,7 +328,118 @@ INSTANTIATE_TEST_SUITE_P(
                     "lumi: pic.pcx: cannot create the directory: Not a directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Files that are inconsistent (and were converted anyway, cut or silently).
+INSTANTIATE_TEST_SUITE_P(
+    Inconsistent, Failures,
+    testing::Values(
+        // 4 x 2: the bottom row's run of 5 leaves its row.
+        FailureCase{"bmp_rle_run_past_its_row",
+                    {{"pic.bmp", Bmp8Rle(4, 2, {{0, 0, 0}, {255, 0, 0}},
+                                         std::string("\x05\x01\x00\x00\x04\x01\x00\x01", 8))}},
+                    {"pic.bmp"},
+                    1,
+                    "lumi: pic.bmp:0,1: BMP RLE run of 5 pixels from x 0 goes past the end of its "
+                    "4-pixel row (the code at byte 62)\n"},
+        FailureCase{"bmp_rle_delta_past_the_image",
+                    {{"pic.bmp", Bmp8Rle(4, 2, {{0, 0, 0}, {255, 0, 0}},
+                                         std::string("\x00\x02\x01\x02\x00\x01", 6))}},
+                    {"pic.bmp"},
+                    1,
+                    "lumi: pic.bmp:0,1: BMP RLE delta of 1 right and 2 up from x 0 leaves the 4 x "
+                    "2 image (the code at byte 62)\n"},
+        // 53 bytes that claim a 32768 x 32768 RGBA image and 2 GiB of data.
+        FailureCase{"png_image_data_length_lies",
+                    {{"lie.png", pngchunks::kSignature + pngchunks::Ihdr(32768, 32768, 8, 6) +
+                                     pngchunks::Be32(0x7FFFFFFF) + "IDAT" + std::string(12, 'x')}},
+                    {"lie.png"},
+                    1,
+                    "lumi: lie.png: PNG image data of 8 bytes is too short for 32768 x 32768 "
+                    "pixels (the file is truncated or its size is damaged)\n",
+                    true},
+        FailureCase{"png_second_palette",
+                    {{"two.png", pngchunks::File(pngchunks::Ihdr(1, 1, 8, 3),
+                                                 pngchunks::Plte("abc") + pngchunks::Plte("def"),
+                                                 pngchunks::Idat(std::string(1, '\0'), 1))}},
+                    {"two.png"},
+                    1,
+                    "lumi: two.png: PNG chunk PLTE at byte 48 is a second palette (the first is "
+                    "at byte 33)\n",
+                    true},
+        FailureCase{"png_palette_entry_of_partial_alpha",
+                    {{"pic.png", FixtureBytes("palette4_trns.png")}},
+                    {"pic.png"},
+                    1,
+                    "lumi: pic.png:15,0: pixel uses palette index 2, whose alpha is 128: the GBA "
+                    "has no partial transparency, so only alpha 0 (transparent) and 255 (opaque) "
+                    "convert; --alpha-threshold N makes alpha below N transparent and the rest "
+                    "opaque\n",
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The PNG reader's refusals go through the library; their messages are lumi's.
+// Images of one run whose outputs would collide, and a dependency file that
+// would replace an input or output: refused before anything is written, by
+// what the conversion would produce (files, guards, symbols).
+const std::pair<std::string, std::string> kTiles8{"ship.bmp", Opaque8x8()};
+
+INSTANTIATE_TEST_SUITE_P(
+    Collisions, Failures,
+    testing::Values(
+        FailureCase{"files_differing_in_case",
+                    {kTiles8, {"Ship.bmp", Opaque8x8()}},
+                    {"ship.bmp", "Ship.bmp"},
+                    2,
+                    Usage("ship.bmp and Ship.bmp would write ship.h and Ship.h, one file where "
+                          "case does not count; convert them in separate runs or rename one")},
+        FailureCase{"one_include_guard",
+                    {{"a-b.bmp", Opaque8x8()}, {"a_b.bmp", Opaque8x8()}},
+                    {"-d", "gen/", "a-b.bmp", "a_b.bmp"},
+                    2,
+                    Usage("a-b.bmp and a_b.bmp would both guard their headers with LUMI_A_B_H; "
+                          "convert them in separate runs or rename one")},
+        FailureCase{"one_symbol_from_a_map",
+                    {kTiles8, {"shipMap.bmp", Opaque8x8()}},
+                    {"--tiles", "--map", "ship.bmp", "shipMap.bmp"},
+                    2,
+                    Usage("ship.bmp and shipMap.bmp would both define shipMapWidth; convert them "
+                          "in separate runs or rename one")},
+        FailureCase{"shared_maps_differing_in_case",
+                    {kTiles8, {"Ship.bmp", Opaque8x8()}},
+                    {"-f", "bin", "--shared", "lvl", "ship.bmp", "Ship.bmp"},
+                    2,
+                    Usage("--shared lvl would write ship.map.bin and Ship.map.bin, one file where "
+                          "case does not count; rename one")},
+        FailureCase{"depfile_is_an_input",
+                    {{"pic", FixtureBytes("pcx8.pcx")}},
+                    {"--depfile", "./pic", "pic"},
+                    2,
+                    Usage("--depfile ./pic would replace pic, an input of this run")},
+        FailureCase{"depfile_is_an_option_file",
+                    {kPcx8, {"pic.opts", ""}, {"pic.lumi", "--bpp 8\n"}},
+                    {"--depfile", "sub/../pic.lumi", "pic.pcx"},
+                    2,
+                    Usage("--depfile 'sub/../pic.lumi' names an option file, which the "
+                          "dependency file would replace; give its own name after --depfile")},
+        FailureCase{"depfile_is_an_output",
+                    {kPcx8},
+                    {"-d", "gen", "--depfile", "gen//pic.c", "pic.pcx"},
+                    2,
+                    Usage("--depfile gen//pic.c would replace gen/pic.c, an output of pic.pcx")},
+        // The shell put the first of art/*.png after --depfile.
+        FailureCase{"depfile_takes_an_image",
+                    {{"hero.pcx", FixtureBytes("pcx8.pcx")}, kPcx8},
+                    {"--depfile", "hero.pcx", "pic.pcx"},
+                    2,
+                    Usage("--depfile 'hero.pcx' names an image, which the dependency file would "
+                          "replace; give its own name after --depfile")},
+        FailureCase{"depfile_cannot_name_it",
+                    {{"a;b.pcx", FixtureBytes("pcx8.pcx")}},
+                    {"--depfile", "deps.d", "a;b.pcx"},
+                    2,
+                    Usage("deps.d: 'a;b.h' cannot be named in a dependency file: Make reads ';' "
+                          "as the start of the rule's commands")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Png, Failures,
     testing::Values(

@@ -23,6 +23,7 @@ using lumi::test::Picture;
 enum class Storage {
     Palette,       // the drawn palette and indices, `paletteSize` entries
     PaletteTrns,   // as Palette, with tRNS: entry 1 see-through, entry 2 half so
+                   // (alpha 128: converted with --alpha-threshold 128, opaque)
     OtherPalette,  // a palette in another program's order: only colours count
     Direct,        // colours per pixel, all opaque
     AlphaPattern,  // colours with alpha 0 where Transparent(x, y)
@@ -80,7 +81,8 @@ struct IndexedData {
 };
 
 // At 8 bpp: a palette file keeps its indices and palette (entries past the
-// drawn ones are black in the fixtures); colours per pixel get index 0 for
+// drawn ones are black in the fixtures), but for the entry its tRNS makes
+// see-through, which swaps with entry 0; colours per pixel get index 0 for
 // see-through pixels and the others in order of first appearance from 1.
 IndexedData ExpectedIndexed(const Variant& v) {
     std::vector<std::uint8_t> indices;
@@ -91,6 +93,10 @@ IndexedData ExpectedIndexed(const Variant& v) {
         for (std::size_t i = 0; i < v.paletteSize; ++i)
             palette.push_back(
                 i < drawn.size() ? Bgr15({drawn[i].red, drawn[i].green, drawn[i].blue}) : 0);
+        if (v.storage == Storage::PaletteTrns) {
+            std::swap(palette[0], palette[1]);
+            for (std::uint8_t& index : indices) index = index < 2 ? 1 - index : index;
+        }
     } else {
         palette.push_back(0);
         std::map<std::uint16_t, std::uint8_t> indexOf;
@@ -121,6 +127,7 @@ struct Converted {
 Converted Convert(const Variant& v, const std::vector<std::string>& options) {
     ScratchDir dir;
     std::vector<std::string> args = options;
+    if (v.storage == Storage::PaletteTrns) args.insert(args.end(), {"--alpha-threshold", "128"});
     args.insert(args.end(), {"-o", "pic", "-n", "pic", Fixture(v.file)});
     Converted converted{Lumi(args, dir.path()), {}};
     for (const std::string& name : testsupport::DirectoryEntries(dir.path()))

@@ -93,6 +93,22 @@ std::string Bmp8(std::uint32_t width, std::uint32_t height, const std::vector<Rg
     return b;
 }
 
+std::string Bmp8Rle(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& palette,
+                    const std::string& data) {
+    const auto colours = static_cast<std::uint32_t>(palette.size());
+    std::string b =
+        Headers(40, 4 * colours, static_cast<std::uint32_t>(data.size()), width, height, 8, 1);
+    Put32(b, colours);
+    Put32(b, 0);
+    for (const Rgb& c : palette) {
+        b += static_cast<char>(c.blue);
+        b += static_cast<char>(c.green);
+        b += static_cast<char>(c.red);
+        b += '\0';
+    }
+    return b + data;
+}
+
 std::string Bmp24(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& pixels) {
     CheckCount(pixels.size(), width, height);
     const std::uint32_t row = RowBytes(width, 24);

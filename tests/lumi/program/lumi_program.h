@@ -40,6 +40,9 @@ std::uint16_t Bgr15(const Rgb& colour);
 // Uncompressed bottom-up BMP files as a paint program saves them.
 std::string Bmp8(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& palette,
                  const std::vector<std::uint8_t>& indices);
+// RLE8, bottom-up, with `data` (the run-length codes) as given.
+std::string Bmp8Rle(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& palette,
+                    const std::string& data);
 std::string Bmp24(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& pixels);
 // 32 bits with an alpha channel (version 4 header with bit-field masks).
 std::string Bmp32(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& pixels);

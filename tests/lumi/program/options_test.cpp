@@ -201,12 +201,53 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "lumi: pic.lumi:1: --tiles and --sprite exclude each other: give at most "
                       "one layout\n"},
+        // Control bytes shown as ^X and ^?, a long word cut: the message
+        // cannot drive the terminal or run for pages.
+        BadOptionFile{"control_bytes",
+                      "--format \"c\x1B[2J\x7F\"\n",
+                      {},
+                      "lumi: pic.lumi:1: --format must be c, asm or bin, not 'c^[[2J^?'\n"},
+        BadOptionFile{
+            "long_word",
+            "--bpp " + std::string(1000, '8') + "\n",
+            {},
+            "lumi: pic.lumi:1: --bpp must be 4, 8 or 16, not '" + std::string(61, '8') + "...'\n"},
+        BadOptionFile{"long_unknown_option",
+                      "--" + std::string(300, 'x') + "\n",
+                      {},
+                      "lumi: pic.lumi:1: unknown option '--" + std::string(59, 'x') + "...'\n"},
         BadOptionFile{"clash_with_command_line",
                       "--tiles\n",
                       {"--bpp", "16"},
                       "lumi: pic.bmp: --bpp 16 (direct colour) needs the bitmap layout, not "
                       "--tiles (with the options in pic.lumi)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An option file that is a link to nothing fails its image: the link says an
+// option file was meant to be there.
+TEST(OptionFile, ADanglingLinkFailsItsImage) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "pic.bmp", Picture16());
+    WriteFileBytes(dir / "other.bmp", Picture16());
+    std::filesystem::create_symlink("shared/pic.lumi", dir / "pic.lumi");
+    const ProgramResult r = Lumi({"pic.bmp", "other.bmp"}, dir.path());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "lumi: pic.lumi: cannot read: it is a link to a file that does not exist\n");
+    EXPECT_EQ(testsupport::DirectoryEntries(dir.path()),
+              (std::vector<std::string>{"other.bmp", "other.c", "other.h", "pic.bmp", "pic.lumi"}));
+}
+
+// An image whose name leaves no room for ".lumi" within the 255 bytes a file
+// name may have has no option file, and converts.
+TEST(OptionFile, NoneForAnImageWhoseOptionFileNameWouldBeTooLong) {
+    ScratchDir dir;
+    const std::string stem(251, 'p');
+    WriteFileBytes(dir / (stem + ".bmp"), Picture16());
+    const ProgramResult r = Lumi({"--depfile", "pic.d", stem + ".bmp"}, dir.path());
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileBytes(dir / "pic.d"), stem + ".h " + stem + ".c: " + stem + ".bmp\n");
+}
 
 // Outputs named by -o, -n and -d, and the files of each format.
 struct NamingCase {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lumi/readers/image_readers.h"
+#include "png_chunks.h"
 #include "reader_fixtures.h"
 
 // The largest single allocation made while a probe runs: a hostile header
@@ -48,17 +49,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// PNG chunks carry a CRC over their type and data; a patched chunk gets a
-// fresh one so that the reader sees the field and not a checksum error.
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
 void PutBe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
@@ -68,8 +58,43 @@ Bytes PngOfSize(const char* fixture, std::uint32_t width, std::uint32_t height) 
     Bytes png = ReadFixture(fixture);
     PutBe32(png, 16, width);
     PutBe32(png, 20, height);
-    PutBe32(png, 29, Crc32(png.data() + 12, 17));
+    // A patched chunk gets a fresh CRC, so the reader sees the field and not
+    // a checksum error.
+    PutBe32(png, 29, pngchunks::Crc32({reinterpret_cast<const char*>(png.data()) + 12, 17}));
     return png;
+}
+
+Bytes BytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// 4 x 4 palette pictures of index 1 in a 2-colour palette, with `middle`
+// between the palette and the image data.
+const std::string kTwoColours = pngchunks::Plte(std::string("\0\0\0\xFF\xFF\xFF", 6));
+
+Bytes PalettePng(const std::string& middle, const std::string& palette = kTwoColours) {
+    return BytesOf(pngchunks::File(pngchunks::Ihdr(4, 4, 8, 3), palette + middle,
+                                   pngchunks::Idat(std::string(16, '\1'), 4)));
+}
+
+Bytes RgbaPng(const std::string& middle) {
+    return BytesOf(pngchunks::File(pngchunks::Ihdr(4, 4, 8, 6), middle,
+                                   pngchunks::Idat(std::string(64, '\x80'), 16)));
+}
+
+Bytes RgbPng(const std::string& middle) {
+    return BytesOf(pngchunks::File(pngchunks::Ihdr(4, 4, 8, 2), middle,
+                                   pngchunks::Idat(std::string(48, '\x80'), 12)));
+}
+
+// The last byte of `chunk`, which is its CRC's, changed.
+std::string WithBadCrc(std::string chunk) {
+    chunk.back() ^= 1;
+    return chunk;
+}
+
+std::string Trns(std::size_t entries) {
+    return pngchunks::Chunk("tRNS", std::string(entries, '\0'));
 }
 
 Bytes Patched(const char* fixture, const std::function<void(Bytes&)>& patch) {
@@ -173,6 +198,54 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"image_data_crc",
                 [] { return Patched("rgb8.png", [](Bytes& b) { b[45] ^= 0xFF; }); },
                 "PNG file is damaged", std::nullopt, true},
+        // 53 bytes: the header of a 32768 x 32768 RGBA image and an IDAT
+        // whose length field claims 2 GiB that the file does not have.
+        Refusal{"image_data_length_lies",
+                [] {
+                    using namespace pngchunks;
+                    return BytesOf(kSignature + Ihdr(32768, 32768, 8, 6) + Be32(0x7FFFFFFF) +
+                                   "IDAT" + std::string(12, 'x'));
+                },
+                "PNG image data of 8 bytes is too short for 32768 x 32768 pixels", std::nullopt,
+                true},
+        Refusal{"image_data_crc_field",
+                [] {
+                    return BytesOf(
+                        pngchunks::File(pngchunks::Ihdr(4, 4, 8, 3), kTwoColours,
+                                        WithBadCrc(pngchunks::Idat(std::string(16, '\1'), 4))));
+                },
+                "PNG file is damaged: chunk IDAT at byte 51 fails its CRC check", std::nullopt,
+                true},
+        Refusal{"palette_crc", [] { return PalettePng("", WithBadCrc(kTwoColours)); },
+                "PNG file is damaged", std::nullopt, true},
+        Refusal{"second_palette", [] { return PalettePng(kTwoColours); },
+                "PNG chunk PLTE at byte 51 is a second palette (the first is at byte 33)",
+                std::nullopt, true},
+        Refusal{"trns_longer_than_the_palette", [] { return PalettePng(Trns(3)); },
+                "PNG chunk tRNS at byte 51 has 3 alpha values, more than the 2 palette colours",
+                std::nullopt, true},
+        Refusal{"trns_before_the_palette", [] { return PalettePng("", Trns(1) + kTwoColours); },
+                "PNG chunk tRNS at byte 33 comes before the palette (PLTE) it applies to",
+                std::nullopt, true},
+        Refusal{"trns_after_the_image_data",
+                [] {
+                    return BytesOf(
+                        pngchunks::File(pngchunks::Ihdr(4, 4, 8, 3), kTwoColours,
+                                        pngchunks::Idat(std::string(16, '\1'), 4) + Trns(1)));
+                },
+                "PNG chunk tRNS at byte 94 comes after the image data (IDAT at byte 51)",
+                std::nullopt, true},
+        Refusal{"second_trns", [] { return PalettePng(Trns(1) + Trns(2)); },
+                "PNG chunk tRNS at byte 64 is a second tRNS chunk (the first is at byte 51)",
+                std::nullopt, true},
+        Refusal{"trns_on_rgba", [] { return RgbaPng(Trns(6)); },
+                "PNG chunk tRNS at byte 33 gives transparency to an RGBA image, whose pixels "
+                "carry their own alpha",
+                std::nullopt, true},
+        Refusal{"trns_of_the_wrong_length_for_rgb", [] { return RgbPng(Trns(2)); },
+                "PNG chunk tRNS at byte 33 of 2 bytes does not fit an RGB image (its colour key "
+                "takes 6 bytes)",
+                std::nullopt, true},
         Refusal{"cut_in_image_data", [] { return CutEnd("rgb8.png", 40); }, "PNG file is",
                 std::nullopt, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -349,6 +422,22 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Truncations,
                              return name;
                          });
 
+// An ancillary chunk that fails its CRC check is left out, with a warning; a
+// damaged tRNS thus makes nothing transparent.
+TEST(PngAncillaryCrc, ChunkIgnoredWithAWarning) {
+    if (!CanReadPng()) GTEST_SKIP() << "built without libspng";
+    for (const std::string& chunk :
+         {pngchunks::Chunk("tEXt", std::string("Title\0ship", 10)), Trns(2)}) {
+        Warnings warnings;
+        const Image image = ReadPng(PalettePng(WithBadCrc(chunk)), warnings);
+        EXPECT_EQ(image.palette, (std::vector<Rgba>{{0, 0, 0, 255}, {255, 255, 255, 255}}));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].message, "PNG chunk " + chunk.substr(4, 4) +
+                                           " at byte 51 fails its CRC check, so it is ignored");
+        EXPECT_EQ(warnings[0].pixel, std::nullopt);
+    }
+}
+
 // Uncompressed files and those with a final palette are refused at every cut:
 // all their bytes are needed.
 TEST(Truncations, UncompressedBmpAndPcxNeedEveryByte) {
@@ -361,30 +450,89 @@ TEST(Truncations, UncompressedBmpAndPcxNeedEveryByte) {
     }
 }
 
+// A bottom-up RLE8 (or RLE4) BMP of `width` x `height` pixels: a palette of
+// black, red and black, and `data` from byte 66 on.
+Bytes RleBmp(std::uint32_t width, std::uint32_t height, const Bytes& data, int bits = 8) {
+    Bytes file(14 + 40 + 3 * 4, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
+    PutLe32(file, 14, 40);
+    PutLe32(file, 18, width);
+    PutLe32(file, 22, height);
+    PutLe16(file, 26, 1);
+    PutLe16(file, 28, static_cast<unsigned>(bits));
+    PutLe32(file, 30, bits == 8 ? 1 : 2);
+    PutLe32(file, 46, 3);
+    file[14 + 40 + 4 + 2] = 255;  // entry 1 is red
+    for (std::uint8_t b : data) file.push_back(b);
+    return file;
+}
+
+// Runs and deltas must stay within their row and the picture (4 x 3 here,
+// its first stored row the bottom one, y 2).
+INSTANTIATE_TEST_SUITE_P(
+    BmpRle, Refusals,
+    testing::Values(
+        Refusal{"run_past_the_row",
+                [] {
+                    return RleBmp(4, 3, {5, 1, 0, 1});
+                },
+                "BMP RLE run of 5 pixels from x 0 goes past the end of its 4-pixel row (the code "
+                "at byte 66)",
+                PixelPosition{0, 2}},
+        Refusal{"second_run_past_the_row",
+                [] {
+                    return RleBmp(4, 3, {0, 0, 3, 1, 2, 2, 0, 1});
+                },
+                "BMP RLE run of 2 pixels from x 3 goes past the end of its 4-pixel row (the code "
+                "at byte 70)",
+                PixelPosition{3, 1}},
+        Refusal{"absolute_run_past_the_row",
+                [] {
+                    return RleBmp(4, 3, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1});
+                },
+                "BMP RLE run of 5 pixels from x 0 goes past the end of its 4-pixel row (the code "
+                "at byte 66)",
+                PixelPosition{0, 2}},
+        Refusal{"rle4_run_past_the_row",
+                [] {
+                    return RleBmp(3, 1, {4, 0x12, 0, 1}, 4);
+                },
+                "BMP RLE run of 4 pixels from x 0 goes past the end of its 3-pixel row (the code "
+                "at byte 66)",
+                PixelPosition{0, 0}},
+        Refusal{
+            "run_after_the_last_row",
+            [] {
+                return RleBmp(4, 1, {4, 1, 0, 0, 2, 1, 0, 1});
+            },
+            "BMP RLE run of 2 pixels comes after the last row of the 4 x 1 image (the code at byte "
+            "70)"},
+        Refusal{"delta_past_the_row",
+                [] {
+                    return RleBmp(4, 3, {1, 1, 0, 2, 4, 0, 0, 1});
+                },
+                "BMP RLE delta of 4 right and 0 up from x 1 leaves the 4 x 3 image (the code at "
+                "byte 68)",
+                PixelPosition{1, 2}},
+        Refusal{"delta_past_the_top",
+                [] {
+                    return RleBmp(4, 3, {0, 2, 0, 3, 0, 1});
+                },
+                "BMP RLE delta of 0 right and 3 up from x 0 leaves the 4 x 3 image (the code at "
+                "byte 66)",
+                PixelPosition{0, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // RLE data may skip pixels; they take index 0 and the reader says so once.
 TEST(BmpRle, SkippedPixelsTakeIndexZeroWithAWarning) {
     // A 4 x 3 RLE8 picture, bottom-up: row 2 (stored first) is a run of 4 of
     // index 1 and an end of line; a delta code skips the first two pixels of
     // row 1 and a run writes the other two with index 2; the end-of-bitmap
     // code leaves row 0 unset.
-    const Bytes data = {4, 1, 0, 0, 0, 2, 2, 0, 2, 2, 0, 1};
-    Bytes file(14 + 40 + 2 * 4, 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
-    PutLe32(file, 14, 40);
-    PutLe32(file, 18, 4);
-    PutLe32(file, 22, 3);
-    PutLe16(file, 26, 1);
-    PutLe16(file, 28, 8);
-    PutLe32(file, 30, 1);
-    PutLe32(file, 46, 3);
-    file.resize(file.size() + 4, 0);  // third palette entry
-    PutLe32(file, 10, static_cast<std::uint32_t>(file.size()));
-    file[14 + 40 + 4 + 2] = 255;  // entry 1 is red
-    file.insert(file.end(), data.begin(), data.end());
     Warnings warnings;
-    const Image image = ReadBmp(file, warnings);
+    const Image image = ReadBmp(RleBmp(4, 3, {4, 1, 0, 0, 0, 2, 2, 0, 2, 2, 0, 1}), warnings);
     EXPECT_EQ(image.indices, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 2, 2, 1, 1, 1, 1}));
     EXPECT_EQ(image.palette.at(1), (Rgba{255, 0, 0, 255}));
     ASSERT_EQ(warnings.size(), 1u);

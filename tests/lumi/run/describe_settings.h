@@ -38,6 +38,7 @@ inline std::string Describe(const ImageSettings& settings) {
             add("transparent=" + Hex(std::get<Rgba>(*c.transparent)));
         }
     }
+    if (c.alphaThreshold) add("alpha-threshold=" + std::to_string(*c.alphaThreshold));
     if (c.paletteCount) add("palette-count=" + std::to_string(*c.paletteCount));
     if (!c.writePalette) add("no-palette");
     if (c.paletteOnly) add("palette-only");
@@ -47,6 +48,8 @@ inline std::string Describe(const ImageSettings& settings) {
     if (!c.reduceFlips) add("no-flip-reduce");
     if (c.blankTile) add("blank-tile");
     if (c.mapLayout == MapLayout::Screenblocks) add("screenblocks");
+    if (c.paletteBank) add("palette-bank=" + std::to_string(*c.paletteBank));
+    if (c.tileOffset) add("tile-offset=" + std::to_string(*c.tileOffset));
     switch (c.compression) {
         case Compression::None:
             break;

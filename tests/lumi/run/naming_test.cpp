@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace lumi::run {
@@ -47,10 +48,29 @@ TEST(DefaultNames, StemOptionFileAndSymbolOfAnImagePath) {
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(StemOf(c.path), c.stem);
-        EXPECT_EQ(OptionFilePathFor(c.path), c.optionFile);
+        EXPECT_EQ(OptionFilePathFor(c.path), std::optional<std::string>(c.optionFile));
         EXPECT_EQ(SymbolFromFileName(c.path), c.symbol);
         EXPECT_TRUE(IsCIdentifier(SymbolFromFileName(c.path)));
     }
+}
+
+// No option file where its name is the image's own or too long to exist: a
+// 251-byte stem makes a 256-byte option file name, one byte past the limit.
+TEST(DefaultNames, NoOptionFileForAnOptionFileOrANameTooLongToExist) {
+    const std::string stem251(251, 's');
+    EXPECT_EQ(OptionFilePathFor("art/ship.lumi"), std::nullopt);
+    EXPECT_EQ(OptionFilePathFor("art/" + stem251 + ".png"), std::nullopt);
+    EXPECT_EQ(OptionFilePathFor(stem251 + "ab"), std::nullopt);
+    // 250 bytes give 255, which may exist; the directory does not count.
+    const std::string stem250(250, 's');
+    EXPECT_EQ(OptionFilePathFor(stem251 + "/" + stem250 + ".png"),
+              std::optional<std::string>(stem251 + "/" + stem250 + ".lumi"));
+#ifdef _WIN32
+    // Windows counts UTF-16 units: 125 two-byte letters are 125 units.
+    std::string letters;
+    for (int i = 0; i < 125; ++i) letters += "\xC3\xA9";
+    EXPECT_EQ(OptionFilePathFor(letters + ".png"), std::optional<std::string>(letters + ".lumi"));
+#endif
 }
 
 TEST(DefaultNames, OutputBaseIsTheStemInTheOutputDirectory) {

@@ -91,6 +91,9 @@ TEST(OptionFile, OptionsAsOnTheCommandLine) {
          "tiles map no-flip-reduce blank-tile screenblocks compress=lz77"},
         {"--affine-map --no-tile-reduce --compress=auto",
          "tiles affine-map no-tile-reduce compress=auto"},
+        // So is where its palette and tiles go.
+        {"--bpp 4 --map\n--palette-bank 6 --tile-offset=96",
+         "bpp=4 tiles map palette-bank=6 tile-offset=96"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,6 +103,12 @@ TEST(OptionFile, OptionsAsOnTheCommandLine) {
             ADD_FAILURE() << "line " << error.line().value_or(0) << ": " << error.what();
         }
     }
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
 }
 
 TEST(OptionFile, RefusedOptionsAndErrorsNameTheLine) {
@@ -127,6 +136,7 @@ TEST(OptionFile, RefusedOptionsAndErrorsNameTheLine) {
         {"--", 1, "'--' has no place in an option file"},
         {"-", 1, "'-' is not an option; an option file holds options only"},
         {"--bpp 5", 1, "--bpp must be 4, 8 or 16, not '5'"},
+        {"--map\n--tile-offset 2000", 2, "--tile-offset must be from 0 to 1023, not '2000'"},
         {"--tiles\n\n--sprite 8x8", 3,
          "--tiles and --sprite exclude each other: give at most one layout"},
         {"--palette-only\n--no-palette", 2,
@@ -137,6 +147,16 @@ TEST(OptionFile, RefusedOptionsAndErrorsNameTheLine) {
         {"--tiles=1", 1, "option '--tiles' takes no value"},
         {"--transparent #FF00FF", 1, "option '--transparent' needs a value"},
         {"--name \"a", 1, "a double quote is not closed on its line"},
+        // Control bytes shown as ^X, ^@ and ^?; a long word cut after 61
+        // bytes, or fewer where that would split a UTF-8 character.
+        {std::string("--bpp \"\x01\x1F\x7F") + '\0' + "\"", 1,
+         "--bpp must be 4, 8 or 16, not '^A^_^?^@'"},
+        {"--bpp " + std::string(64, '4'), 1,
+         "--bpp must be 4, 8 or 16, not '" + std::string(64, '4') + "'"},
+        {"--bpp " + std::string(65, '4'), 1,
+         "--bpp must be 4, 8 or 16, not '" + std::string(61, '4') + "...'"},
+        {"--bpp " + Repeated("\xC3\xA9", 40), 1,
+         "--bpp must be 4, 8 or 16, not '" + Repeated("\xC3\xA9", 30) + "...'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

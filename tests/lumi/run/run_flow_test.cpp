@@ -159,6 +159,12 @@ class RunFlow : public ::testing::Test {
             asset.defines.push_back({options.symbol + "Width", image.width});
             asset.blocks.push_back(
                 {options.symbol + "Bitmap", "img", ElementType::Word, image.indices});
+            // "define=NAME" in the picture: one more define, as a conversion
+            // option may add one.
+            const std::string text = Text(image.indices);
+            if (const std::size_t at = text.find("define="); at != std::string::npos) {
+                asset.defines.push_back({text.substr(at + 7), 1});
+            }
             // At 4 bpp one bank, and one more for each "bank" in the picture.
             if (options.bitsPerPixel == 4) {
                 const std::string text = Text(image.indices);
@@ -838,11 +844,75 @@ TEST_F(RunFlow, OutputsThatHoldTheirContentAreLeftUntouched) {
     EXPECT_EQ(Changed(first), (std::set<std::string>{"boss.c", "boss.h"}));
 }
 
-TEST_F(RunFlow, TheOutputDirectoryIsCreatedBeforeAnyImageIsRead) {
+// Outputs that would collide are found from what the conversion and the
+// writers produce, and refuse the run before anything is written; outputs
+// that only share a prefix do not collide.
+TEST_F(RunFlow, OutputsThatWouldCollideRefuseTheRunBeforeAnythingIsWritten) {
+    const std::string hint = "\nTry 'lumi --help' for more information.\n";
+    const struct {
+        const char* name;
+        Files inputs;
+        Args args;
+        std::string err;
+    } cases[] = {
+        {"a define the conversion adds",
+         {{"a.png", "a define=bWidth"}, {"b.png", "b"}},
+         {"a.png", "b.png"},
+         "lumi: a.png and b.png would both define bWidth; convert them in separate runs or "
+         "rename one" +
+             hint},
+        {"files that differ only in case",
+         {{"a.png", "a"}, {"A.png", "A"}},
+         {"-d", "gen", "A.png", "a.png"},
+         "lumi: A.png and a.png would write gen/A.h and gen/a.h, one file where case does not "
+         "count; convert them in separate runs or rename one" +
+             hint},
+        {"one include guard",
+         {{"my ship.png", "s"}, {"my+ship.png", "s"}},
+         {"my ship.png", "my+ship.png"},
+         "lumi: my ship.png and my+ship.png would both guard their headers with LUMI_MY_SHIP_H; "
+         "convert them in separate runs or rename one" +
+             hint},
+        {"the dependency file over an output",
+         {{"ship.png", "s"}},
+         {"--depfile", "ship.c", "ship.png"},
+         "lumi: --depfile ship.c would replace ship.c, an output of ship.png" + hint},
+        {"the dependency file over an option file",
+         {{"ship.png", "s"}, {"ship.lumi", "--bpp 8"}, {"boss.png", "b"}},
+         {"--depfile", "ship.lumi", "boss.png", "ship.png"},
+         "lumi: --depfile 'ship.lumi' names an option file, which the dependency file would "
+         "replace; give its own name after --depfile" +
+             hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputs_.files = c.inputs;
+        store_ = FakeStore{};
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(store_.log.empty()) << store_.log.front();
+    }
+
+    inputs_.files = {{"ship.png", "s"}, {"shipyard.png", "y define=shipyardBits"}};
+    store_ = FakeStore{};
+    const Result result = Run({"--depfile", "all.d", "ship.png", "shipyard.png"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Changed({}),
+              (std::set<std::string>{"all.d", "ship.c", "ship.h", "shipyard.c", "shipyard.h"}));
+}
+
+TEST_F(RunFlow, TheOutputDirectoryIsCreatedBeforeAnyOutputIsWritten) {
     inputs_.files = {{"ship.png", "ship"}};
     ASSERT_EQ(Run({"--output-dir=out/gfx", "ship.png"}).status, 0);
     ASSERT_FALSE(store_.log.empty());
     EXPECT_EQ(store_.log.front(), "mkdir out/gfx");
+    // Not when the run is refused for outputs that would collide.
+    inputs_.files["Ship.png"] = "ship";
+    store_ = FakeStore{};
+    EXPECT_EQ(Run({"--output-dir=out/gfx", "ship.png", "Ship.png"}).status, 2);
+    EXPECT_TRUE(store_.log.empty());
     // Without -d nothing is created.
     store_ = FakeStore{};
     ASSERT_EQ(Run({"ship.png"}).status, 0);
