@@ -1,6 +1,9 @@
-// Writes the large timing picture as an 8-bit palette PNG through libspng,
-// and optionally its raw pixels (one byte each, row by row) for comparisons
-// with tools that dump bytes.
+// Writes the large timing picture as a palette PNG through libspng (8 bits
+// per pixel, or 1, 2 or 4 with --bits), and optionally its raw pixels (one
+// byte each, row by row) for comparisons with tools that dump bytes. The
+// indices wrap within the first --colours entries (default: all that the
+// depth holds), so one picture can be saved at several depths.
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -21,12 +24,22 @@ bool Write(const char* path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::cerr << "usage: make_big_png SIDE OUTPUT.png [PIXELS.raw]\n";
+    int bits = 8, colours = 0;
+    while (argc >= 3 && (std::string(argv[1]) == "--bits" || std::string(argv[1]) == "--colours")) {
+        (std::string(argv[1]) == "--bits" ? bits : colours) = std::atoi(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
+    if (colours == 0) colours = 1 << bits;
+    if ((argc != 3 && argc != 4) || (bits != 1 && bits != 2 && bits != 4 && bits != 8) ||
+        colours < 1 || colours > (1 << bits)) {
+        std::cerr << "usage: make_big_png [--bits 1|2|4|8] [--colours N] SIDE OUTPUT.png "
+                     "[PIXELS.raw]\n";
         return 2;
     }
-    const pcxtools::Picture picture = BigPicture(std::atoi(argv[1]));
-    const std::string png = pcxtools::EncodePng(picture);
+    pcxtools::Picture picture = BigPicture(std::atoi(argv[1]));
+    for (std::uint8_t& v : picture.pixels) v = static_cast<std::uint8_t>(v % colours);
+    const std::string png = pcxtools::EncodePng(picture, bits);
     if (png.empty()) {
         std::cerr << "make_big_png: libspng could not encode the picture\n";
         return 1;

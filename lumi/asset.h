@@ -23,9 +23,15 @@ struct DataBlock {
     std::string binaryFileName = {};
 };
 
+// How the header spells a define's value: decimal for sizes and counts, hex
+// (0x and at least two digits) for codes a reader looks up, such as a BIOS
+// stream's type byte.
+enum class Notation { Decimal, Hex };
+
 struct Define {
     std::string name;  // shipWidth, shipTilesLen, ...
     std::int64_t value = 0;
+    Notation notation = Notation::Decimal;
 };
 
 struct ConvertedAsset {

@@ -31,8 +31,8 @@ class EndingSignalsHeld {
 };
 
 // Registers a file to remove on an ending signal; the path is copied, at any
-// length. Returns the registration to pass to Forget, or -1 when the
-// registry is full (it has room for more files than any program has open).
+// length, and there is no limit on how many files are registered at once.
+// Returns the registration to pass to Forget.
 int RemoveOnEndingSignal(const std::string& path);
 // Forgets a registration; -1 does nothing.
 void Forget(int registration);

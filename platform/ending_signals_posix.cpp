@@ -39,10 +39,17 @@ std::vector<int> EndingSignalNumbers() {
     return signals;
 }
 
-// Read by the handlers, so nothing here is allocated or freed while a
-// handler can run: the paths change only with the signals held.
-constexpr int kSlots = 32;
-std::atomic<char*> gFiles[kSlots];
+// The registered paths, read by the handlers. A handler neither allocates
+// nor locks, so the registry is a chain of blocks that only ever grows: a
+// block, once linked in, is never moved or freed, and a handler walking the
+// chain sees each slot either empty or holding a complete path. Paths and
+// blocks change only with the signals held.
+constexpr int kSlotsPerBlock = 64;
+struct Block {
+    std::atomic<char*> files[kSlotsPerBlock] = {};
+    std::atomic<Block*> next{nullptr};
+};
+Block gFirstBlock;
 std::atomic<void (*)()> gRestore{nullptr};
 std::atomic<void (*)()> gResume{nullptr};
 volatile sig_atomic_t gEnding = 0;
@@ -135,21 +142,34 @@ EndingSignalsHeld::~EndingSignalsHeld() {
 }
 
 int RemoveOnEndingSignal(const std::string& path) {
+    char* copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);
     EndingSignalsHeld held;
-    for (int i = 0; i < kSlots; ++i) {
-        if (gFiles[i].load() != nullptr) continue;
-        char* copy = new char[path.size() + 1];
-        std::memcpy(copy, path.c_str(), path.size() + 1);
-        gFiles[i].store(copy);
-        return i;
+    int registration = 0;
+    // Slots and blocks are claimed by exchange, so that two threads
+    // registering at once never take the same one.
+    for (Block* block = &gFirstBlock;; block = block->next.load()) {
+        for (std::atomic<char*>& slot : block->files) {
+            char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, copy)) return registration;
+            ++registration;
+        }
+        // Every slot taken: a new, empty block goes at the end of the chain.
+        if (block->next.load() == nullptr) {
+            Block* fresh = new Block;
+            Block* none = nullptr;
+            if (!block->next.compare_exchange_strong(none, fresh)) delete fresh;
+        }
     }
-    return -1;
 }
 
 void Forget(int registration) {
-    if (registration < 0 || registration >= kSlots) return;
+    if (registration < 0) return;
     EndingSignalsHeld held;
-    delete[] gFiles[registration].exchange(nullptr);
+    Block* block = &gFirstBlock;
+    for (int skipped = registration / kSlotsPerBlock; skipped > 0 && block; --skipped)
+        block = block->next.load();
+    if (block) delete[] block->files[registration % kSlotsPerBlock].exchange(nullptr);
 }
 
 void RestoreOnEndingSignal(void (*restore)(), void (*resume)()) {
@@ -160,8 +180,9 @@ void RestoreOnEndingSignal(void (*restore)(), void (*resume)()) {
 
 void RemoveRegisteredFiles() {
     gEnding = 1;
-    for (std::atomic<char*>& slot : gFiles)
-        if (const char* path = slot.load()) unlink(path);
+    for (Block* block = &gFirstBlock; block; block = block->next.load())
+        for (std::atomic<char*>& slot : block->files)
+            if (const char* path = slot.load()) unlink(path);
 }
 
 bool Ending() {

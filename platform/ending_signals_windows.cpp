@@ -1,7 +1,10 @@
 // The console's ending requests on Windows. The system calls the handler on a
 // thread of its own while the program goes on, so the registry changes only
 // under a lock that the handler takes too: it never sees a file without its
-// registration, nor removes a file just renamed over the output. The handler
+// registration, nor removes a file just renamed over the output. A set of
+// outputs is renamed into place under that lock as a whole (CommitTogether),
+// so a request waits until the set is in place or undone, at most about a
+// second per output that another process holds open meanwhile. The handler
 // lets the lock go again before it ends the process, so the program's thread
 // is never left waiting for it. From then on Ending() is true: the program's
 // thread creates and renames nothing more, and waits there for the end. A
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/windows_names.h"
 
@@ -25,9 +29,10 @@ namespace {
 SRWLOCK gLock = SRWLOCK_INIT;
 // STATUS_CONTROL_C_EXIT, the status of a process that Ctrl-C ended.
 constexpr UINT kEndedByCtrlC = 0xC000013A;
-constexpr int kSlots = 32;
-// Changed and read only under the lock.
-wchar_t* gFiles[kSlots] = {};
+// Changed and read only under the lock, so it grows as any list does (the
+// handler runs on a thread of its own and takes the lock too); a forgotten
+// file leaves an empty slot for the next one.
+std::vector<wchar_t*> gFiles;
 void (*gRestore)() = nullptr;
 std::atomic<bool> gEnding{false};
 
@@ -107,21 +112,24 @@ EndingSignalsHeld::~EndingSignalsHeld() {
 
 int RemoveOnEndingSignal(const std::string& path) {
     const std::wstring name = Win32Name(path);
+    wchar_t* copy = new wchar_t[name.size() + 1];
+    std::memcpy(copy, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
     EndingSignalsHeld held;
-    for (int i = 0; i < kSlots; ++i) {
+    for (std::size_t i = 0; i < gFiles.size(); ++i) {
         if (gFiles[i]) continue;
-        gFiles[i] = new wchar_t[name.size() + 1];
-        std::memcpy(gFiles[i], name.c_str(), (name.size() + 1) * sizeof(wchar_t));
-        return i;
+        gFiles[i] = copy;
+        return static_cast<int>(i);
     }
-    return -1;
+    gFiles.push_back(copy);
+    return static_cast<int>(gFiles.size() - 1);
 }
 
 void Forget(int registration) {
-    if (registration < 0 || registration >= kSlots) return;
+    if (registration < 0) return;
     wchar_t* file = nullptr;
     {
         EndingSignalsHeld held;
+        if (static_cast<std::size_t>(registration) >= gFiles.size()) return;
         file = gFiles[registration];
         gFiles[registration] = nullptr;
     }

@@ -16,8 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 
@@ -90,6 +92,27 @@ std::string RandomSuffix();
 // write permission, read-only medium, the name is too long for it).
 bool NoNewFileHere(int code);
 
+class OutputReplacement;
+
+// Puts every replacement of `set` in place as one change: afterwards either
+// every output holds its new content or every output still holds its old
+// one. Each new file is first made durable and closed; only then are they
+// renamed over their outputs one after the other, with the ending signals
+// held, so a signal that arrives meanwhile takes effect once the set is in
+// place or undone. Until the whole set is in place, each replaced output's
+// old file stays reachable under a name of its own (a second link to it, or
+// the old file itself moved aside where the file system makes no links);
+// when a rename fails, the outputs already renamed over get their old files
+// back and new outputs are removed. Only an end that no handler sees (SIGKILL,
+// a crash, a power cut) during the renames can still leave a part of the set
+// changed, and a NAME.lumi-XXXXXX beside it holding the old content; so can a
+// system that refuses to put an old file back after having taken the new one
+// (the old content then stays under that name).
+// False when any of them failed: that one's failure() says at which step;
+// the others report none. As with Commit(), a failure to make the renames
+// durable (syncing the directory) leaves the new set in place.
+bool CommitTogether(std::span<OutputReplacement* const> set);
+
 class OutputReplacement {
   public:
     explicit OutputReplacement(ReplacementOptions options = {});
@@ -105,7 +128,7 @@ class OutputReplacement {
     // False when any write, the sync, the close or the replacement failed. A
     // failure before the rename removes the new file and leaves the old; one
     // after it (syncing the directory) leaves the new content in place.
-    bool Commit();
+    bool Commit();  // CommitTogether with this one alone
     // Closes and removes the new file, leaving the output as it was.
     void Discard();
 
@@ -121,8 +144,34 @@ class OutputReplacement {
     bool keptUnchanged() const { return keptUnchanged_; }
 
   private:
+    friend bool CommitTogether(std::span<OutputReplacement* const> set);
+
     bool Fail(FileStep step, int code);
     bool SameContentAsOld();
+
+    // The steps of CommitTogether, each on this output alone.
+    // Everything before the rename: the final mode, the comparison with the
+    // old content, the sync and the close. False (the new file removed) when
+    // one of them failed; an output that is not replaced through a new file
+    // is closed, and one found unchanged keeps its old file.
+    bool FinishNewFile();
+    // Whether the new file is complete and waits for its rename.
+    bool WaitsForRename() const { return mode_ == WriteMode::Replace && !newFile_.empty(); }
+    // A second name for the old file, so that it can be put back after the
+    // rename; where the file system makes no link, the old file is moved
+    // aside by PutInPlace instead. Nothing to do for a new output.
+    void KeepOldReachable();
+    // The rename (with the ending signals held by the caller); on failure
+    // the new file is removed and the output is as it was.
+    bool PutInPlace();
+    // Undoes a PutInPlace that succeeded: the old file back under the
+    // output's name, or for a new output, no file there.
+    void PutBack();
+    // Removes the old file's second name (or the old file moved aside), once
+    // the set is in place or undone.
+    void DropOldFile();
+    // Makes the rename durable, once per directory in `synced`.
+    bool SyncDirectory(std::vector<std::string>& synced);
 
     ReplacementOptions options_;
     WriteMode mode_ = WriteMode::None;
@@ -135,6 +184,12 @@ class OutputReplacement {
     int registration_ = -1;
     std::string target_;   // the file the new one replaces
     std::string newFile_;  // the new file while it is not yet in place
+    // The old file's own name while the set is being put in place: a second
+    // link to it, or the old file itself moved there by PutInPlace where no
+    // link could be made (moveAside_).
+    std::string oldFile_;
+    int oldRegistration_ = -1;
+    bool moveAside_ = false;
 };
 
 }  // namespace os

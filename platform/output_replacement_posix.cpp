@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <sys/xattr.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -276,12 +278,14 @@ bool OutputReplacement::Write(const char* data, std::size_t size) {
 
 bool OutputReplacement::SameContentAsOld() {
     const int fd = Fd(handle_);
-    const int old = open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting on a pipe put at the output's name meanwhile: only a
+    // regular file is compared.
+    const int old = open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (old < 0) return false;
     struct stat a {
     }, b{};
-    bool same = fstat(fd, &a) == 0 && fstat(old, &b) == 0 && a.st_size == b.st_size &&
-                lseek(fd, 0, SEEK_SET) == 0;
+    bool same = fstat(fd, &a) == 0 && fstat(old, &b) == 0 && S_ISREG(b.st_mode) &&
+                a.st_size == b.st_size && lseek(fd, 0, SEEK_SET) == 0;
     std::vector<char> mine(1 << 16), theirs(1 << 16);
     while (same) {
         const ssize_t n = read(fd, mine.data(), mine.size());
@@ -302,7 +306,7 @@ bool OutputReplacement::SameContentAsOld() {
     return same;
 }
 
-bool OutputReplacement::Commit() {
+bool OutputReplacement::FinishNewFile() {
     if (handle_ < 0) return !failed();
     const int fd = Fd(handle_);
     if (mode_ != WriteMode::Replace) {
@@ -336,21 +340,122 @@ bool OutputReplacement::Commit() {
         Discard();
         return false;
     }
-    {
+    return true;
+}
+
+void OutputReplacement::KeepOldReachable() {
+    if (!hadOld_) return;
+    const std::string prefix = DirectoryPrefix(target_);
+    const std::string base = BaseOf(target_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = prefix + NewFileName(base, RandomSuffix());
         EndingSignalsHeld held;
-        if (rename(newFile_.c_str(), target_.c_str()) != 0) {
-            Fail(FileStep::Rename, errno);
-            unlink(newFile_.c_str());
+        oldRegistration_ = RemoveOnEndingSignal(candidate);
+        if (link(target_.c_str(), candidate.c_str()) == 0) {
+            oldFile_ = candidate;
+            return;
         }
+        const int cause = errno;
+        Forget(oldRegistration_);
+        oldRegistration_ = -1;
+        if (cause != EEXIST) break;
+    }
+    // No link here (a file system without them, a link count at its limit,
+    // protected links): the old file itself is moved aside with the rename.
+    moveAside_ = true;
+}
+
+namespace {
+
+// A rename that never replaces a file at `to` where the system can promise
+// that; elsewhere the random name makes a clash unlikely.
+bool RenameToFreeName(const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+bool OutputReplacement::PutInPlace() {
+    const auto removeNewFile = [&] {
+        unlink(newFile_.c_str());
         Forget(registration_);
         registration_ = -1;
         newFile_.clear();
+        mode_ = WriteMode::None;
+        return false;
+    };
+    // Only the output's file is moved aside: a directory or anything else put
+    // at its name meanwhile is left where it is, for the rename to refuse.
+    struct stat there {};
+    if (moveAside_ && (lstat(target_.c_str(), &there) != 0 || !S_ISREG(there.st_mode)))
+        moveAside_ = false;
+    if (moveAside_) {
+        const std::string prefix = DirectoryPrefix(target_);
+        const std::string base = BaseOf(target_);
+        int cause = EEXIST;
+        for (int attempt = 0; attempt < 100 && cause == EEXIST; ++attempt) {
+            const std::string candidate = prefix + NewFileName(base, RandomSuffix());
+            oldRegistration_ = RemoveOnEndingSignal(candidate);
+            if (RenameToFreeName(target_, candidate)) {
+                oldFile_ = candidate;
+                break;
+            }
+            cause = errno;
+            Forget(oldRegistration_);
+            oldRegistration_ = -1;
+        }
+        if (oldFile_.empty()) {
+            Fail(FileStep::Rename, cause);
+            return removeNewFile();
+        }
     }
+    if (rename(newFile_.c_str(), target_.c_str()) != 0) {
+        Fail(FileStep::Rename, errno);
+        if (moveAside_) PutBack();
+        return removeNewFile();
+    }
+    Forget(registration_);
+    registration_ = -1;
+    newFile_.clear();
     mode_ = WriteMode::None;
-    if (failed()) return false;
+    return true;
+}
+
+void OutputReplacement::PutBack() {
+    if (oldFile_.empty()) {
+        // A new output: there was no file of that name.
+        if (!hadOld_) unlink(target_.c_str());
+        return;
+    }
+    // Put back, the old file no longer has that name; not put back, it
+    // survives under it alone, and no clean-up may remove it.
+    static_cast<void>(rename(oldFile_.c_str(), target_.c_str()));
+    Forget(oldRegistration_);
+    oldRegistration_ = -1;
+    oldFile_.clear();
+}
+
+void OutputReplacement::DropOldFile() {
+    moveAside_ = false;
+    if (oldFile_.empty()) return;
+    EndingSignalsHeld held;
+    unlink(oldFile_.c_str());
+    Forget(oldRegistration_);
+    oldRegistration_ = -1;
+    oldFile_.clear();
+}
+
+bool OutputReplacement::SyncDirectory(std::vector<std::string>& synced) {
     // The rename itself is durable only once the directory is synced. A
     // directory this user may not open has nothing to sync for it.
-    const int dir = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string directory = DirectoryOf(target_);
+    if (std::find(synced.begin(), synced.end(), directory) != synced.end()) return true;
+    synced.push_back(directory);
+    const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return errno == EACCES || Fail(FileStep::SyncDirectory, errno);
     if (!SyncedOrNothingToSync(dir)) Fail(FileStep::SyncDirectory, errno);
     close(dir);
@@ -358,6 +463,7 @@ bool OutputReplacement::Commit() {
 }
 
 void OutputReplacement::Discard() {
+    DropOldFile();
     if (handle_ >= 0) {
         close(Fd(handle_));
         handle_ = -1;

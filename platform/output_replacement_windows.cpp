@@ -25,7 +25,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // One ReadFile or WriteFile call moves at most this much.
 constexpr DWORD kMaxTransfer = 1u << 30;
 // Another run writing the same output may hold it open for a moment (a
-// parallel build); the rename is tried again for about this long.
+// parallel build); the rename is tried again for about this long, with the
+// ending requests held, as it is part of putting a set in place.
 constexpr ULONGLONG kRenameRetryMs = 1000;
 constexpr DWORD kRenamePauseMs = 10;
 
@@ -284,7 +285,7 @@ bool OutputReplacement::SameContentAsOld() {
     return same;
 }
 
-bool OutputReplacement::Commit() {
+bool OutputReplacement::FinishNewFile() {
     const HANDLE h = AsHandle(handle_);
     if (handle_ == -1) return !failed();
     if (mode_ != WriteMode::Replace) {
@@ -315,43 +316,138 @@ bool OutputReplacement::Commit() {
         Discard();
         return false;
     }
+    return true;
+}
+
+void OutputReplacement::KeepOldReachable() {
+    if (!hadOld_) return;
+    const std::string prefix = DirectoryPrefix(target_);
+    const std::string base = BaseOf(target_);
+    const std::wstring old = Win32Name(target_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = prefix + NewFileName(base, RandomSuffix());
+        EndingSignalsHeld held;
+        // Made after an ending request's clean-up, the link would stay; the
+        // rename then refuses to go on anyway.
+        if (Ending()) return;
+        oldRegistration_ = RemoveOnEndingSignal(candidate);
+        if (CreateHardLinkW(Win32Name(candidate).c_str(), old.c_str(), nullptr)) {
+            oldFile_ = candidate;
+            return;
+        }
+        const DWORD cause = GetLastError();
+        Forget(oldRegistration_);
+        oldRegistration_ = -1;
+        if (!IsNameTaken(cause)) break;
+    }
+    // No link here (FAT, a network share without them): the old file itself
+    // is moved aside with the rename.
+    moveAside_ = true;
+}
+
+bool OutputReplacement::PutInPlace() {
+    const auto removeNewFile = [&] {
+        DeleteFileW(Win32Name(newFile_).c_str());
+        Forget(registration_);
+        registration_ = -1;
+        newFile_.clear();
+        mode_ = WriteMode::None;
+        return false;
+    };
+    // Once an ending request has removed the new files, nothing is put in
+    // place any more. The caller holds the ending requests back, so this
+    // holds for the whole set: the first output's answer is every output's.
+    if (Ending()) {
+        Fail(FileStep::Rename, ERROR_OPERATION_ABORTED);
+        return removeNewFile();
+    }
     // Not ReplaceFileW, which can leave neither file under the name when it
     // fails half-way; write-through makes the rename durable before it
-    // returns, so the directory needs no sync of its own.
-    const std::wstring from = Win32Name(newFile_);
+    // returns, so the directory needs no sync of its own. Another run holding
+    // the output open for a moment is waited for, ending requests held.
     const std::wstring to = Win32Name(target_);
-    const ULONGLONG giveUp = GetTickCount64() + kRenameRetryMs;
-    for (;;) {
-        DWORD err = 0;
-        {
-            EndingSignalsHeld held;
-            // Once an ending request has removed the new file, nothing is
-            // put in place any more.
-            if (Ending()) {
-                err = ERROR_OPERATION_ABORTED;
-            } else if (MoveFileExW(from.c_str(), to.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                Forget(registration_);
-                registration_ = -1;
-                newFile_.clear();
-                break;
-            } else {
-                err = GetLastError();
-            }
+    const auto moveRetrying = [&](const std::wstring& from, const std::wstring& dest,
+                                  DWORD flags) -> DWORD {
+        const ULONGLONG giveUp = GetTickCount64() + kRenameRetryMs;
+        for (;;) {
+            if (MoveFileExW(from.c_str(), dest.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return 0;
+            const DWORD err = GetLastError();
+            if (!HeldByAnother(err) || GetTickCount64() > giveUp) return err;
+            Sleep(kRenamePauseMs);
         }
-        if (err == ERROR_OPERATION_ABORTED) WaitIfEnding();
-        if (err == ERROR_OPERATION_ABORTED || !HeldByAnother(err) || GetTickCount64() > giveUp) {
-            Fail(FileStep::Rename, static_cast<int>(err));
-            Discard();
-            return false;
-        }
-        Sleep(kRenamePauseMs);
+    };
+    // Only the output's file is moved aside: a directory put at its name
+    // meanwhile is left where it is, for the rename to refuse.
+    if (moveAside_) {
+        const DWORD there = GetFileAttributesW(to.c_str());
+        if (there == INVALID_FILE_ATTRIBUTES || (there & FILE_ATTRIBUTE_DIRECTORY))
+            moveAside_ = false;
     }
+    if (moveAside_) {
+        const std::string prefix = DirectoryPrefix(target_);
+        const std::string base = BaseOf(target_);
+        DWORD cause = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < 100 && IsNameTaken(cause); ++attempt) {
+            const std::string candidate = prefix + NewFileName(base, RandomSuffix());
+            oldRegistration_ = RemoveOnEndingSignal(candidate);
+            // Without MOVEFILE_REPLACE_EXISTING: a file already there stays.
+            cause = moveRetrying(to, Win32Name(candidate), 0);
+            if (cause == 0) {
+                oldFile_ = candidate;
+                break;
+            }
+            Forget(oldRegistration_);
+            oldRegistration_ = -1;
+        }
+        if (oldFile_.empty()) {
+            Fail(FileStep::Rename, static_cast<int>(cause));
+            return removeNewFile();
+        }
+    }
+    if (const DWORD err = moveRetrying(Win32Name(newFile_), to, MOVEFILE_REPLACE_EXISTING)) {
+        Fail(FileStep::Rename, static_cast<int>(err));
+        if (moveAside_) PutBack();
+        return removeNewFile();
+    }
+    Forget(registration_);
+    registration_ = -1;
+    newFile_.clear();
     mode_ = WriteMode::None;
     return true;
 }
 
+void OutputReplacement::PutBack() {
+    if (oldFile_.empty()) {
+        // A new output: there was no file of that name.
+        if (!hadOld_) DeleteFileW(Win32Name(target_).c_str());
+        return;
+    }
+    // Put back, the old file no longer has that name; not put back, it
+    // survives under it alone, and no clean-up may remove it.
+    MoveFileExW(Win32Name(oldFile_).c_str(), Win32Name(target_).c_str(),
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    Forget(oldRegistration_);
+    oldRegistration_ = -1;
+    oldFile_.clear();
+}
+
+void OutputReplacement::DropOldFile() {
+    moveAside_ = false;
+    if (oldFile_.empty()) return;
+    EndingSignalsHeld held;
+    DeleteFileW(Win32Name(oldFile_).c_str());
+    Forget(oldRegistration_);
+    oldRegistration_ = -1;
+    oldFile_.clear();
+}
+
+// Each rename was written through.
+bool OutputReplacement::SyncDirectory(std::vector<std::string>&) {
+    return !failed();
+}
+
 void OutputReplacement::Discard() {
+    DropOldFile();
     if (handle_ != -1) {
         CloseHandle(AsHandle(handle_));
         handle_ = -1;

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
 need_packages cmake make g++ libgtest-dev libbenchmark-dev netpbm clang libclang-rt-dev \
-    mandoc ninja-build dpkg-dev file lintian libspng-dev pkg-config \
+    mandoc ninja-build dpkg-dev file lintian libspng-dev pkg-config strace \
     gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi \
     libstdc++-arm-none-eabi-newlib libmgba-dev
 

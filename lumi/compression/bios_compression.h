@@ -31,10 +31,17 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data);
 // pair lies within the 6-bit offset of its parent.
 std::vector<std::uint8_t> CompressHuffman(std::span<const std::uint8_t> data, int symbolBits);
 
+// The smaller Huffman stream that `symbolBits` allows: for 8, the 8-bit one;
+// for 4 (4 bpp image data), the smaller of the 4-bit and the 8-bit stream,
+// ties to the 4-bit one. The type byte in the header tells which it is.
+std::vector<std::uint8_t> CompressHuffmanSmallest(std::span<const std::uint8_t> data,
+                                                  int symbolBits);
+
 // The block as stored for `method`; for Auto the smallest of none, LZ77, RLE
-// and Huffman (ties to the earlier). `symbolBits` is Huffman's symbol size (4
-// for 4 bpp image data, 8 otherwise). Throws ConversionError for an input
-// the size field cannot hold.
+// and Huffman (ties to the earlier). `symbolBits` is the smallest symbol size
+// Huffman may use (4 for 4 bpp image data, 8 otherwise); Huffman, and Huffman
+// within Auto, is CompressHuffmanSmallest. Throws ConversionError for an
+// input the size field cannot hold.
 struct CompressedBlock {
     Compression method = Compression::None;
     std::vector<std::uint8_t> bytes;
@@ -43,5 +50,10 @@ CompressedBlock CompressBlock(std::span<const std::uint8_t> data, Compression me
                               int symbolBits);
 
 std::string_view CompressionName(Compression method);
+
+// The type byte that starts a stream of `method`: 0x10 LZ77, 0x30 run-length,
+// 0x24 or 0x28 Huffman (4- or 8-bit symbols); 0x00 for data stored as it is
+// (None, and Auto, which names no stream of its own).
+std::uint8_t StreamType(Compression method, int symbolBits);
 
 }  // namespace lumi

@@ -1,7 +1,21 @@
+#include <stdexcept>
+
 #include "lumi/compression/bios_compression.h"
 #include "lumi/compression/stream_header.h"
 
 namespace lumi {
+
+std::vector<std::uint8_t> CompressHuffmanSmallest(std::span<const std::uint8_t> data,
+                                                  int symbolBits) {
+    if (symbolBits != 4 && symbolBits != 8) throw std::invalid_argument("symbol size 4 or 8");
+    std::vector<std::uint8_t> bytes = CompressHuffman(data, 8);
+    if (symbolBits == 8) return bytes;
+    // Pixels that come in pairs (dithering, two-pixel patterns) code better
+    // as whole bytes, even at 4 bpp; either stream is one the BIOS reads, its
+    // header's type byte telling which.
+    std::vector<std::uint8_t> nibbles = CompressHuffman(data, 4);
+    return nibbles.size() <= bytes.size() ? nibbles : bytes;
+}
 
 CompressedBlock CompressBlock(std::span<const std::uint8_t> data, Compression method,
                               int symbolBits) {
@@ -13,7 +27,7 @@ CompressedBlock CompressBlock(std::span<const std::uint8_t> data, Compression me
         case Compression::Rle:
             return {Compression::Rle, CompressRle(data)};
         case Compression::Huffman:
-            return {Compression::Huffman, CompressHuffman(data, symbolBits)};
+            return {Compression::Huffman, CompressHuffmanSmallest(data, symbolBits)};
         case Compression::Auto:
             break;
     }
@@ -40,6 +54,21 @@ std::string_view CompressionName(Compression method) {
             return "auto";
     }
     return "none";
+}
+
+std::uint8_t StreamType(Compression method, int symbolBits) {
+    switch (method) {
+        case Compression::Lz77:
+            return 0x10;
+        case Compression::Rle:
+            return 0x30;
+        case Compression::Huffman:
+            return static_cast<std::uint8_t>(0x20 + symbolBits);
+        case Compression::None:
+        case Compression::Auto:
+            break;
+    }
+    return 0x00;
 }
 
 }  // namespace lumi

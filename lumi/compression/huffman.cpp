@@ -11,6 +11,7 @@
 // before each depth-first choice the remaining waiting nodes must still fit
 // by their deadlines taken in order.
 #include <algorithm>
+#include <array>
 #include <queue>
 #include <stdexcept>
 
@@ -139,10 +140,17 @@ void AssignCodes(const std::vector<Node>& nodes, int n, std::uint64_t code, int 
 class BitWriter {
   public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    // Appends the low `length` bits of `code`, its top bit first, as many
+    // at a time as the word has room for.
     void Put(std::uint64_t code, int length) {
-        for (int b = length - 1; b >= 0; --b) {
-            word_ = word_ << 1 | static_cast<std::uint32_t>((code >> b) & 1);
-            if (++filled_ == 32) Flush();
+        while (length > 0) {
+            const int take = std::min(length, 32 - filled_);
+            const auto bits = static_cast<std::uint32_t>((code >> (length - take)) &
+                                                         ((std::uint64_t{1} << take) - 1));
+            word_ = take == 32 ? bits : word_ << take | bits;
+            filled_ += take;
+            length -= take;
+            if (filled_ == 32) Flush();
         }
     }
     void Finish() {
@@ -167,7 +175,7 @@ class BitWriter {
 std::vector<std::uint8_t> CompressHuffman(std::span<const std::uint8_t> data, int symbolBits) {
     if (symbolBits != 4 && symbolBits != 8) throw std::invalid_argument("symbol size 4 or 8");
     std::vector<std::uint8_t> out =
-        StreamHeader(static_cast<std::uint8_t>(0x20 | symbolBits), data.size());
+        StreamHeader(StreamType(Compression::Huffman, symbolBits), data.size());
     std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits, 0);
     for (std::uint8_t byte : data) {
         if (symbolBits == 8) {
@@ -204,15 +212,21 @@ std::vector<std::uint8_t> CompressHuffman(std::span<const std::uint8_t> data, in
 
     std::vector<std::pair<std::uint64_t, int>> codes(counts.size(), {0, 0});
     AssignCodes(nodes, root, 0, 0, codes);
-    BitWriter bits(out);
-    for (std::uint8_t byte : data) {
+    // The bits of each byte value at once: with 4-bit symbols, the low
+    // nibble's code and then the high one's (a 16-symbol tree is at most 15
+    // deep, so both fit in 30 bits).
+    std::array<std::pair<std::uint64_t, int>, 256> byteCodes{};
+    for (std::size_t b = 0; b < 256; ++b) {
         if (symbolBits == 8) {
-            bits.Put(codes[byte].first, codes[byte].second);
+            byteCodes[b] = codes[b];
         } else {
-            bits.Put(codes[byte & 15].first, codes[byte & 15].second);
-            bits.Put(codes[byte >> 4].first, codes[byte >> 4].second);
+            const auto& low = codes[b & 15];
+            const auto& high = codes[b >> 4];
+            byteCodes[b] = {low.first << high.second | high.first, low.second + high.second};
         }
     }
+    BitWriter bits(out);
+    for (std::uint8_t byte : data) bits.Put(byteCodes[byte].first, byteCodes[byte].second);
     bits.Finish();
     PadToWord(out);
     return out;

@@ -119,7 +119,7 @@ std::vector<Match> FindLongestMatches(std::span<const std::uint8_t> data) {
 
 std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
-    std::vector<std::uint8_t> out = StreamHeader(0x10, n);
+    std::vector<std::uint8_t> out = StreamHeader(StreamType(Compression::Lz77, 8), n);
     const std::vector<Match> matches = FindLongestMatches(data);
 
     // bits[i & kMask]: the fewest bits for data[i..], at 9 per literal and 17

@@ -1,6 +1,7 @@
 #include "lumi/gba/convert_image.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -38,8 +39,29 @@ void AddImageBlock(ConvertedAsset& asset, const ConversionOptions& options,
     PadToWords(data);
     const std::string name =
         options.symbol + (options.layout == Layout::Bitmap ? "Bitmap" : "Tiles");
-    AddBlock(asset, StoredBlock(name, "img", ElementType::Word, std::move(data),
-                                options.compression, options.bitsPerPixel == 4 ? 4 : 8));
+    AddStoredBlock(asset, StoredBlock(name, "img", ElementType::Word, std::move(data),
+                                      options.compression, options.bitsPerPixel == 4 ? 4 : 8));
+}
+
+// What a game needs to show a sheet's frames as objects without counting
+// them itself: their number and size, and the attribute values of their shape.
+void AddSpriteNumbers(ConvertedAsset& asset, const Image& image, const ConversionOptions& options) {
+    const std::uint32_t w = options.spriteWidth, h = options.spriteHeight;
+    const ObjectAttributes attributes = ObjectAttributesOf(w, h);
+    const std::string& symbol = options.symbol;
+    asset.defines.push_back(
+        {symbol + "Frames", std::int64_t{image.width / w} * (image.height / h)});
+    asset.defines.push_back({symbol + "FrameTiles", std::int64_t{w / 8} * (h / 8)});
+    asset.defines.push_back({symbol + "FrameLen", std::int64_t{w} * h * options.bitsPerPixel / 8});
+    asset.defines.push_back({symbol + "ObjShape", attributes.shape});
+    asset.defines.push_back({symbol + "ObjSize", attributes.size});
+}
+
+// The image data, and a sprite sheet's numbers after it.
+void AddImageData(ConvertedAsset& asset, const Image& image, const ConversionOptions& options,
+                  std::vector<std::uint8_t> data) {
+    AddImageBlock(asset, options, std::move(data));
+    if (options.layout == Layout::Sprite) AddSpriteNumbers(asset, image, options);
 }
 
 void CheckMapOptions(const ConversionOptions& options) {
@@ -131,21 +153,31 @@ void PadToWords(std::vector<std::uint8_t>& bytes) {
     bytes.resize((bytes.size() + 3) / 4 * 4, 0);
 }
 
-DataBlock StoredBlock(std::string symbol, std::string binaryName, ElementType element,
-                      std::vector<std::uint8_t> bytes, Compression compression, int symbolBits) {
+StoredData StoredBlock(std::string symbol, std::string binaryName, ElementType element,
+                       std::vector<std::uint8_t> bytes, Compression compression, int symbolBits) {
+    std::uint8_t streamType = 0;
     if (compression != Compression::None) {
         CompressedBlock packed = CompressBlock(bytes, compression, symbolBits);
         // Auto may find the data smallest as it is; it then stays as given.
         if (packed.method != Compression::None) {
             bytes = std::move(packed.bytes);
             element = ElementType::Word;  // a stream the BIOS reads from a word boundary
+            // As the stream's header has it: Huffman picks its symbol size per block.
+            streamType = bytes.front();
         }
     }
-    return {std::move(symbol), std::move(binaryName), element, std::move(bytes)};
+    return {{std::move(symbol), std::move(binaryName), element, std::move(bytes)}, streamType};
 }
 
 void AddBlock(ConvertedAsset& asset, DataBlock block) {
     asset.defines.push_back({block.symbol + "Len", static_cast<std::int64_t>(block.bytes.size())});
+    asset.blocks.push_back(std::move(block));
+}
+
+void AddStoredBlock(ConvertedAsset& asset, StoredData stored) {
+    DataBlock& block = stored.block;
+    asset.defines.push_back({block.symbol + "Len", static_cast<std::int64_t>(block.bytes.size())});
+    asset.defines.push_back({block.symbol + "Compression", stored.streamType, Notation::Hex});
     asset.blocks.push_back(std::move(block));
 }
 
@@ -169,14 +201,31 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
     asset.defines.push_back({options.symbol + "Height", image.height});
 
     if (options.bitsPerPixel == 16) {
-        AddImageBlock(
-            asset, options,
+        AddImageData(
+            asset, image, options,
             PackColourRows(DirectColours(image, options.transparent, options.alphaThreshold)));
         return asset;
     }
 
-    IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings,
-                                      options.alphaThreshold);
+    // At 4 bpp the pixels of a palette image are read where the image holds
+    // them: they are copied only when the transparent entry trades places
+    // with entry 0, and the packing takes each index within its bank.
+    IndexedImage indexed;
+    std::span<const std::uint8_t> indices;
+    if (image.hasPalette && options.bitsPerPixel == 4) {
+        PaletteIndexing indexing = IndexPalette(image, options.transparent, options.alphaThreshold);
+        indexed = {image.width, image.height, {}, std::move(indexing.palette)};
+        if (indexing.swappedWithZero) {
+            indexed.indices = SwapWithZero(image.indices, indexing.swappedWithZero);
+            indices = indexed.indices;
+        } else {
+            indices = image.indices;
+        }
+    } else {
+        indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings,
+                             options.alphaThreshold);
+        indices = indexed.indices;
+    }
     std::size_t defaultPaletteCount = indexed.palette.size();
     if (options.bitsPerPixel == 4) {
         // Without a map nothing names a bank per tile: the image lies in one,
@@ -186,12 +235,11 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
         std::uint8_t first = 0, last = 0;
         if (image.hasPalette) {
             if (writeData) {
-                first = last = BankOfImage(indexed.indices, image.width);
+                first = last = BankOfImage(indices, image.width);
             } else {
-                first = LowestBank(indexed.indices).value_or(0);
-                last = HighestBank(indexed.indices);
+                first = LowestBank(indices).value_or(0);
+                last = HighestBank(indices);
             }
-            for (std::uint8_t& v : indexed.indices) v &= 15;
         }
         std::uint8_t bank = last;
         if (options.paletteBank) {
@@ -213,18 +261,18 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
             defaultPaletteCount = 16 * (std::size_t{bank} + 1);
             asset.paletteBanks = bank + 1;
         }
-        if (writeData) {
-            std::vector<std::uint8_t> rows =
-                PackIndexRows(std::move(indexed.indices), image.width, image.height, 4);
-            AddImageBlock(asset, options,
-                          ArrangeImageData(std::move(rows), image.width, image.height, options));
-        }
+        if (writeData)
+            AddImageData(asset, image, options,
+                         options.layout == Layout::Tiles
+                             ? PackNibbleTiles(indices, image.width, image.height)
+                             : ArrangeImageData(PackNibbleRows(indices, image.width, image.height),
+                                                image.width, image.height, options));
         asset.defines.push_back({options.symbol + "PalBank", bank});
     } else if (writeData) {
         std::vector<std::uint8_t> rows =
             PackIndexRows(std::move(indexed.indices), image.width, image.height, 8);
-        AddImageBlock(asset, options,
-                      ArrangeImageData(std::move(rows), image.width, image.height, options));
+        AddImageData(asset, image, options,
+                     ArrangeImageData(std::move(rows), image.width, image.height, options));
     }
     if (options.writePalette)
         AddPaletteBlock(asset, options.symbol, options, indexed.palette, defaultPaletteCount);

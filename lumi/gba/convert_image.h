@@ -34,15 +34,27 @@ std::vector<std::uint8_t> PaletteBytes(const std::vector<Rgba>& palette, std::si
 // Zero bytes up to a multiple of 4, so the block is whole 32-bit words.
 void PadToWords(std::vector<std::uint8_t>& bytes);
 
+// A block that may be compressed, as stored, and the type byte its stream
+// header starts with (0x00 when it is stored as given).
+struct StoredData {
+    DataBlock block;
+    std::uint8_t streamType = 0;
+};
+
 // The block `symbol` as stored. With a compression other than None (Auto:
 // the smallest for this block) the bytes become a BIOS stream, 32-bit words
 // in C output; uncompressed they stay as given, of `element`. `symbolBits` is
-// the Huffman symbol size: 4 for 4 bpp image data, 8 for everything else.
-DataBlock StoredBlock(std::string symbol, std::string binaryName, ElementType element,
-                      std::vector<std::uint8_t> bytes, Compression compression, int symbolBits);
+// the smallest Huffman symbol size: 4 for 4 bpp image data (coded in 8-bit
+// symbols where that is smaller), 8 for everything else.
+StoredData StoredBlock(std::string symbol, std::string binaryName, ElementType element,
+                       std::vector<std::uint8_t> bytes, Compression compression, int symbolBits);
 
 // Appends `symbol`Len and the block, with the length as stored.
 void AddBlock(ConvertedAsset& asset, DataBlock block);
+
+// Appends `symbol`Len, `symbol`Compression (the stream type, so that a game
+// picks the BIOS call that unpacks the block) and the block.
+void AddStoredBlock(ConvertedAsset& asset, StoredData stored);
 
 // Appends `<symbol>PalLen` and `<symbol>Pal` (16-bit, BASE.pal.bin): the
 // options' palette count, else `defaultCount` entries.
@@ -51,16 +63,21 @@ void AddPaletteBlock(ConvertedAsset& asset, const std::string& symbol,
                      std::size_t defaultCount);
 
 // Defines `<symbol>Width`, `<symbol>Height`, `<symbol>BitmapLen` or
-// `<symbol>TilesLen`, `<symbol>PalLen` and the blocks `<symbol>Bitmap` or
-// `<symbol>Tiles` (32-bit words, written as BASE.img.bin) and `<symbol>Pal`
-// (16-bit, BASE.pal.bin), as far as the options write them. With a map (see
-// tile_set.h) the tile set is reduced and `<symbol>Map` with its defines
-// follows the tiles. At 4 bpp without a map the image lies in one palette
-// bank, given as `<symbol>PalBank`; the palette written holds by default 16
-// entries per bank up to the highest bank used. With `options.paletteBank`
-// the image's banks move to start there, the palette block from it.
-// Warnings (colours that share a 15-bit entry) are added to `warnings`;
-// failures throw ConversionError, with the pixel where one is the cause.
+// `<symbol>TilesLen` with `<symbol>BitmapCompression` or
+// `<symbol>TilesCompression`, `<symbol>PalLen` and the blocks `<symbol>Bitmap`
+// or `<symbol>Tiles` (32-bit words, written as BASE.img.bin) and `<symbol>Pal`
+// (16-bit, BASE.pal.bin), as far as the options write them. A sprite sheet's
+// data is followed by the numbers its objects need: `<symbol>Frames`,
+// `<symbol>FrameTiles` (8x8 tiles a frame), `<symbol>FrameLen` (bytes a
+// frame, unpacked), `<symbol>ObjShape` and `<symbol>ObjSize` (the attribute
+// values of ObjectAttributesOf). With a map (see tile_set.h) the tile set is
+// reduced and `<symbol>Map` with its defines follows the tiles. At 4 bpp
+// without a map the image lies in one palette bank, given as
+// `<symbol>PalBank`; the palette written holds by default 16 entries per bank
+// up to the highest bank used. With `options.paletteBank` the image's banks
+// move to start there, the palette block from it. Warnings (colours that
+// share a 15-bit entry) are added to `warnings`; failures throw
+// ConversionError, with the pixel where one is the cause.
 ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options,
                             Warnings& warnings);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "graphics/bgr15.h"
 #include "lumi/gba/colour_text.h"
@@ -75,18 +76,33 @@ std::string AlphaThresholdHint() {
 IndexedImage IndexPaletteImage(const Image& image,
                                const std::optional<TransparentChoice>& transparent,
                                std::optional<std::uint8_t> alphaThreshold) {
-    CheckIndicesInPalette(image);
-    IndexedImage out{image.width, image.height, image.indices, image.palette};
-    const PaletteTransparency resolved =
-        ResolvePaletteTransparency(image, transparent, alphaThreshold, true);
-    if (!resolved.entry || *resolved.entry == 0) return out;
-    const std::uint8_t entry = *resolved.entry;
-    std::swap(out.palette[0], out.palette[entry]);
-    for (std::uint8_t& v : out.indices) v = v == entry ? 0 : v == 0 ? entry : v;
-    return out;
+    PaletteIndexing indexing = IndexPalette(image, transparent, alphaThreshold);
+    return {image.width, image.height,
+            indexing.swappedWithZero ? SwapWithZero(image.indices, indexing.swappedWithZero)
+                                     : image.indices,
+            std::move(indexing.palette)};
 }
 
 }  // namespace
+
+PaletteIndexing IndexPalette(const Image& image,
+                             const std::optional<TransparentChoice>& transparent,
+                             std::optional<std::uint8_t> alphaThreshold) {
+    CheckIndicesInPalette(image);
+    PaletteIndexing out{image.palette};
+    const PaletteTransparency resolved =
+        ResolvePaletteTransparency(image, transparent, alphaThreshold, true);
+    if (!resolved.entry || *resolved.entry == 0) return out;
+    out.swappedWithZero = *resolved.entry;
+    std::swap(out.palette[0], out.palette[out.swappedWithZero]);
+    return out;
+}
+
+std::vector<std::uint8_t> SwapWithZero(std::span<const std::uint8_t> indices, std::uint8_t entry) {
+    std::vector<std::uint8_t> out(indices.begin(), indices.end());
+    for (std::uint8_t& v : out) v = v == entry ? 0 : v == 0 ? entry : v;
+    return out;
+}
 
 // Opaque colour -> palette index, by open addressing. Only opaque colours
 // are stored, so the key 0 (alpha 0) marks an empty slot. Drawn art has few

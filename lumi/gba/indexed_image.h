@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "lumi/diagnostics.h"
@@ -43,6 +44,22 @@ Opacity OpacityOf(std::uint8_t alpha, std::optional<std::uint8_t> alphaThreshold
 IndexedImage IndexImage(const Image& image, const std::optional<TransparentChoice>& transparent,
                         int bitsPerPixel, Warnings& warnings,
                         std::optional<std::uint8_t> alphaThreshold = std::nullopt);
+
+// What IndexImage makes of a palette image's palette, without touching its
+// pixels: the palette with the transparent entry at 0, and the entry that
+// traded places with entry 0 (0 when none did: the image's own indices then
+// stand as they are; else SwapWithZero gives them). Refuses what IndexImage
+// refuses.
+struct PaletteIndexing {
+    std::vector<Rgba> palette;
+    std::uint8_t swappedWithZero = 0;
+};
+PaletteIndexing IndexPalette(const Image& image,
+                             const std::optional<TransparentChoice>& transparent,
+                             std::optional<std::uint8_t> alphaThreshold);
+
+// The indices with `entry` and 0 trading places.
+std::vector<std::uint8_t> SwapWithZero(std::span<const std::uint8_t> indices, std::uint8_t entry);
 
 // The palette entries of a palette image and what becomes of them: the entry
 // that is index 0's (nothing when none is transparent) and the first pixel

@@ -11,6 +11,7 @@
 namespace lumi {
 namespace {
 
+// In the order of the object attributes: entry 4 * shape + size.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 12> kObjectShapes{{
     {8, 8},
     {16, 16},
@@ -36,6 +37,14 @@ bool IsObjectShape(std::uint32_t width, std::uint32_t height) {
     for (const auto& [w, h] : kObjectShapes)
         if (w == width && h == height) return true;
     return false;
+}
+
+ObjectAttributes ObjectAttributesOf(std::uint32_t width, std::uint32_t height) {
+    CheckObjectShape(width, height);
+    for (std::size_t k = 0; k < kObjectShapes.size(); ++k)
+        if (kObjectShapes[k] == std::pair{width, height})
+            return {static_cast<std::uint8_t>(k / 4), static_cast<std::uint8_t>(k % 4)};
+    return {};
 }
 
 void CheckObjectShape(std::uint32_t width, std::uint32_t height) {

@@ -15,6 +15,16 @@ bool IsObjectShape(std::uint32_t width, std::uint32_t height);
 // Throws, naming the size and the shapes, for any other.
 void CheckObjectShape(std::uint32_t width, std::uint32_t height);
 
+// An object shape as the attribute values that select it, unshifted: the
+// shape in attribute 0 bits 14-15 (0 square, 1 wide, 2 tall) and the size in
+// attribute 1 bits 14-15 (0 to 3, smallest first).
+struct ObjectAttributes {
+    std::uint8_t shape = 0;
+    std::uint8_t size = 0;
+};
+// Throws as CheckObjectShape for a size that is no object shape.
+ObjectAttributes ObjectAttributesOf(std::uint32_t width, std::uint32_t height);
+
 // Throws, naming the size, when the image does not divide into the layout's
 // units: tiles need multiples of 8, sprites multiples of the frame size, a
 // 4 bpp bitmap an even width.

@@ -353,18 +353,35 @@ ReducedSet ReduceTiles(const std::vector<const Image*>& images, const Conversion
     return set;
 }
 
-// The map block and its defines: the length as stored, the size in entries
-// as stored.
+// The background size bits (the control register's bits 14-15) of a map
+// that fills a regular background whole: 32 x 32, 64 x 32, 32 x 64 or 64 x 64
+// entries in screen blocks. Nothing for any other map: an affine background
+// counts its size differently, a flat map is not in the layout the hardware
+// reads, and a larger map is more than one background shows at once.
+std::optional<std::int64_t> ScreenSize(const StoredMap& map, const ConversionOptions& options) {
+    if (options.map != MapKind::Regular || options.mapLayout != MapLayout::Screenblocks)
+        return std::nullopt;
+    const auto side = [](std::uint32_t entries) { return entries == 32 || entries == 64; };
+    if (!side(map.width) || !side(map.height)) return std::nullopt;
+    return (map.width == 64 ? 1 : 0) | (map.height == 64 ? 2 : 0);
+}
+
+// The map block and its defines: the length and compression as stored, the
+// size in entries as stored, the background size where one fits it.
 void AddMap(ConvertedAsset& asset, const std::string& symbol, StoredMap map,
             const ConversionOptions& options, std::string binaryFileName) {
-    DataBlock block =
+    const std::optional<std::int64_t> screenSize = ScreenSize(map, options);
+    StoredData stored =
         StoredBlock(symbol + "Map", "map",
                     options.map == MapKind::Affine ? ElementType::Byte : ElementType::HalfWord,
                     std::move(map.bytes), options.compression, 8);
+    DataBlock& block = stored.block;
     block.binaryFileName = std::move(binaryFileName);
     asset.defines.push_back({symbol + "MapLen", static_cast<std::int64_t>(block.bytes.size())});
+    asset.defines.push_back({symbol + "MapCompression", stored.streamType, Notation::Hex});
     asset.defines.push_back({symbol + "MapWidth", map.width});
     asset.defines.push_back({symbol + "MapHeight", map.height});
+    if (screenSize) asset.defines.push_back({symbol + "MapScreenSize", *screenSize});
     asset.blocks.push_back(std::move(block));
 }
 
@@ -375,8 +392,8 @@ void AddPlacementDefines(ConvertedAsset& asset, const std::string& name,
     if (options.paletteBank) asset.defines.push_back({name + "PalBank", *options.paletteBank});
 }
 
-DataBlock TileBlock(const std::string& name, const ReducedSet& set,
-                    const ConversionOptions& options) {
+StoredData TileBlock(const std::string& name, const ReducedSet& set,
+                     const ConversionOptions& options) {
     return StoredBlock(name + "Tiles", "img", ElementType::Word,
                        PackTileSet(set.map.tiles, options.bitsPerPixel), options.compression,
                        options.bitsPerPixel == 4 ? 4 : 8);
@@ -394,7 +411,7 @@ ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& o
     asset.paletteBanks = set.source.paletteBanks;
     asset.defines.push_back({symbol + "Width", image.width});
     asset.defines.push_back({symbol + "Height", image.height});
-    AddBlock(asset, TileBlock(symbol, set, options));
+    AddStoredBlock(asset, TileBlock(symbol, set, options));
     AddPlacementDefines(asset, symbol, options);
     AddMap(asset, symbol, StoreMap(set.map.entries, set.source.images[0], options), options, {});
     if (options.writePalette)
@@ -428,7 +445,7 @@ ConvertedAsset ConvertSharedTileSet(const std::string& name, const std::vector<S
 
     ConvertedAsset asset;
     asset.paletteBanks = set.source.paletteBanks;
-    AddBlock(asset, TileBlock(name, set, options));
+    AddStoredBlock(asset, TileBlock(name, set, options));
     AddPlacementDefines(asset, name, options);
     for (std::size_t k = 0; k < images.size(); ++k) {
         const std::string& symbol = images[k].symbol;

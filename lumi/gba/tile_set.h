@@ -34,20 +34,28 @@ class SharedImageError : public ConversionError {
 
 // The conversion of one image with `options.map` set (ConvertImage calls it
 // after checking the options): `<symbol>Width`, `<symbol>Height`,
-// `<symbol>TilesLen`, `<symbol>MapLen`, `<symbol>MapWidth`,
-// `<symbol>MapHeight` and `<symbol>PalLen`, and after `<symbol>TilesLen`
-// `<symbol>TileOffset` and `<symbol>PalBank` where the options give a tile
-// offset and a palette bank; the blocks `<symbol>Tiles`
+// `<symbol>TilesLen`, `<symbol>TilesCompression`, `<symbol>MapLen`,
+// `<symbol>MapCompression`, `<symbol>MapWidth`, `<symbol>MapHeight`,
+// `<symbol>MapScreenSize` where it applies, and `<symbol>PalLen`, and after
+// `<symbol>TilesCompression` `<symbol>TileOffset` and `<symbol>PalBank` where
+// the options give a tile offset and a palette bank; the blocks
+// `<symbol>Tiles`
 // (BASE.img.bin), `<symbol>Map` (16-bit entries, 8-bit for an affine map;
 // BASE.map.bin) and `<symbol>Pal`.
 //
 // The map's width and height count entries as stored: padded to whole 32 x 32
-// blocks in the screen-block layout. At 4 bpp each tile draws from one
-// palette bank, named in its entry: for a palette image the high nibble of its
-// indices, for an image without one a bank from the packing (palette_banks.h),
-// whose palette then holds 16 entries per bank, entry 0 of each transparent.
-// A palette bank moves the banks, from the first one used, to start there;
-// a tile offset is added to every entry's tile index.
+// blocks in the screen-block layout. A Compression define holds the type byte
+// of the block's BIOS stream (0x10 LZ77, 0x24 or 0x28 Huffman, 0x30
+// run-length), 0 when the block is stored as it is. `<symbol>MapScreenSize` is
+// the regular background's size bits (0 to 3 for 32 x 32, 64 x 32, 32 x 64 and
+// 64 x 64 entries) and is defined only for a regular map in screen blocks of
+// one of those sizes: affine maps, flat maps and larger maps have none. At 4
+// bpp each tile draws from one palette bank, named in its entry: for a
+// palette image the high nibble of its indices, for an image without one a
+// bank from the packing (palette_banks.h), whose palette then holds 16
+// entries per bank, entry 0 of each transparent. A palette bank moves the
+// banks, from the first one used, to start there; a tile offset is added to
+// every entry's tile index.
 ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& options,
                                   Warnings& warnings);
 
@@ -58,14 +66,15 @@ struct SharedImage {
 
 // Several images (tiles layout, with a map) into one tile set and one
 // palette: the tiles reduced across the images, in order of first appearance
-// over the images in turn. Defines `NAMETilesLen`, for each image
-// `<symbol>Width`, `<symbol>Height`, `<symbol>MapLen`, `<symbol>MapWidth`,
-// `<symbol>MapHeight`, and `NAMEPalLen` (with `NAMETileOffset` and
-// `NAMEPalBank` as for one image: the options place the whole set); the
-// blocks `NAMETiles` (NAME.img.bin), one `<symbol>Map` per image (binaryName
-// "map", binaryFileName `<symbol>.map.bin`: in bin format the maps are
-// named after their images, not after NAME) and `NAMEPal` (NAME.pal.bin).
-// `options.symbol` is not used.
+// over the images in turn. Defines `NAMETilesLen`, `NAMETilesCompression`,
+// for each image `<symbol>Width`, `<symbol>Height`, `<symbol>MapLen`,
+// `<symbol>MapCompression`, `<symbol>MapWidth`, `<symbol>MapHeight`,
+// `<symbol>MapScreenSize` where it applies, and `NAMEPalLen` (with
+// `NAMETileOffset` and `NAMEPalBank` as for one image: the options place the
+// whole set); the blocks `NAMETiles` (NAME.img.bin), one `<symbol>Map` per
+// image (binaryName "map", binaryFileName `<symbol>.map.bin`: in bin format
+// the maps are named after their images, not after NAME) and `NAMEPal`
+// (NAME.pal.bin). `options.symbol` is not used.
 //
 // Palette images must all have one palette (the same entries, compared as
 // 15-bit colours); images without one get a palette built over all of them.

@@ -13,6 +13,7 @@
 #include "lumi/readers/byte_reader.h"
 #include "lumi/readers/image_limits.h"
 #include "lumi/readers/image_readers.h"
+#include "lumi/readers/packed_indices.h"
 
 namespace lumi {
 
@@ -141,21 +142,19 @@ struct StoredRows {
     }
 };
 
+// Each row is unpacked while it is in the cache and appended to memory that
+// is reserved, not filled first.
 void ReadIndexedRows(const StoredRows& rows, unsigned bits, Image& image) {
     const std::uint32_t width = image.width;
-    const unsigned perByte = 8 / bits;
-    const unsigned mask = (1u << bits) - 1;
+    image.indices.reserve(std::size_t{width} * image.height);
+    std::vector<std::uint8_t> unpacked(width);
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::uint8_t* row = rows.Row(y);
-        std::uint8_t* out = image.indices.data() + std::size_t{y} * width;
-        if (bits == 8) {
-            std::copy(row, row + width, out);
-            continue;
+        if (bits != 8) {
+            readers::UnpackIndexRow(row, width, bits, unpacked.data());
+            row = unpacked.data();
         }
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const unsigned shift = 8 - bits * (x % perByte + 1);
-            out[x] = static_cast<std::uint8_t>(row[x / perByte] >> shift & mask);
-        }
+        image.indices.insert(image.indices.end(), row, row + width);
     }
 }
 
@@ -276,12 +275,10 @@ void ReadRleRows(std::span<const std::uint8_t> data, std::size_t dataOffset, boo
 
 void CheckIndices(const Image& image) {
     const std::size_t colours = image.palette.size();
-    if (colours >= 256) return;
-    for (std::size_t i = 0; i < image.indices.size(); ++i)
-        if (image.indices[i] >= colours)
-            readers::RefuseIndex("BMP", image.indices[i], colours,
-                                 static_cast<std::uint32_t>(i % image.width),
-                                 static_cast<std::uint32_t>(i / image.width));
+    if (const auto i = readers::FirstIndexPast(image.indices, colours))
+        readers::RefuseIndex("BMP", image.indices[*i], colours,
+                             static_cast<std::uint32_t>(*i % image.width),
+                             static_cast<std::uint32_t>(*i / image.width));
 }
 
 }  // namespace
@@ -391,7 +388,6 @@ Image ReadBmp(std::span<const std::uint8_t> file, Warnings& warnings) {
                               Str(file.size() - offset));
     const StoredRows rows{file, offset, stride, image.height, topDown};
     if (image.hasPalette) {
-        image.indices.resize(width * height);
         ReadIndexedRows(rows, bits, image);
         CheckIndices(image);
     } else {

@@ -44,11 +44,11 @@ Layout LayoutOf(unsigned bits, unsigned planes) {
                           "bit in 4 planes and 8 bits in 3 planes)");
 }
 
-// The fewest coded bytes that can give `lineBytes` decoded bytes: a run pair
+// The fewest coded bytes that can give `decodedBytes` decoded bytes: a run pair
 // gives at most 63 bytes, a single byte one.
-std::uint64_t FewestCodedBytes(std::uint64_t lineBytes) {
-    const std::uint64_t rest = lineBytes % 63;
-    return 2 * (lineBytes / 63) + (rest < 2 ? rest : 2);
+std::uint64_t FewestCodedBytes(std::uint64_t decodedBytes) {
+    const std::uint64_t rest = decodedBytes % 63;
+    return 2 * (decodedBytes / 63) + (rest < 2 ? rest : 2);
 }
 
 std::vector<Rgba> PaletteFrom(std::span<const std::uint8_t> triples, std::size_t count) {
@@ -111,12 +111,13 @@ Image ReadPcx(std::span<const std::uint8_t> file, Warnings& /*warnings*/) {
     }
     image.hasPalette = layout != Layout::TrueColour;
 
-    // Every coded byte gives at most 63 decoded ones: a header that claims
-    // more lines than the file can hold is refused before anything is
-    // allocated for them.
+    // Every two coded bytes give at most 63 decoded ones: a header that
+    // claims more lines than the file can hold is refused before anything is
+    // allocated for them. Runs may pass from one line into the next, so the
+    // bound is the whole picture's, not a line's times the lines.
     const std::size_t lineBytes = bytesPerLine * planes;
     const std::size_t codedBytes = dataEnd - kHeaderSize;
-    if (FewestCodedBytes(lineBytes) * height > codedBytes)
+    if (FewestCodedBytes(std::uint64_t{lineBytes} * height) > codedBytes)
         throw ConversionError("PCX pixel data of " + std::to_string(codedBytes) +
                               " bytes is too short for " + Dimensions(width, height) +
                               " pixels (the file is truncated or its size fields are wrong)");
@@ -136,8 +137,9 @@ Image ReadPcx(std::span<const std::uint8_t> file, Warnings& /*warnings*/) {
         return file[at++];
     };
     const std::uint8_t* l = line.data();
+    graphics::PcxRunCarry carry;
     for (; y < height; ++y) {
-        graphics::DecodePcxRuns(next, line.data(), lineBytes);
+        graphics::DecodePcxRunsCarried(next, line.data(), lineBytes, carry);
         const std::size_t row = std::size_t{y} * width;
         switch (layout) {
             case Layout::Mono:

@@ -15,6 +15,7 @@
 
 #include "lumi/readers/image_limits.h"
 #include "lumi/readers/image_readers.h"
+#include "lumi/readers/packed_indices.h"
 
 namespace lumi {
 
@@ -190,33 +191,61 @@ void ReadIndices(spng_ctx* ctx, const spng_ihdr& ihdr, Image& image) {
                             hasAlpha ? trns.type3_alpha[i] : std::uint8_t{255}};
     }
 
+    // Row by row into memory that is reserved, not filled first: each row is
+    // unpacked (one byte per pixel) while it is in the cache and appended.
+    // An index past the palette is refused once the whole image decoded, so
+    // a damaged file still says what is damaged first.
     const std::size_t width = ihdr.width, height = ihdr.height;
-    image.indices.resize(width * height);
-    if (ihdr.bit_depth == 8) {
+    const unsigned bits = ihdr.bit_depth;
+    std::size_t size = 0;
+    Check(spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size));
+    const std::size_t stride = size / height;
+    image.indices.reserve(width * height);
+    std::vector<std::uint8_t> unpacked(bits == 8 ? 0 : width);
+    const std::size_t colours = image.palette.size();
+    std::optional<PixelPosition> firstPast;
+    std::uint8_t pastIndex = 0;
+    const auto append = [&](const std::uint8_t* row) {
+        if (bits != 8) {
+            readers::UnpackIndexRow(row, width, bits, unpacked.data());
+            row = unpacked.data();
+        }
+        if (!firstPast) {
+            if (const auto x = readers::FirstIndexPast({row, width}, colours)) {
+                firstPast = PixelPosition{static_cast<std::uint32_t>(*x),
+                                          static_cast<std::uint32_t>(image.indices.size() / width)};
+                pastIndex = row[*x];
+            }
+        }
+        image.indices.insert(image.indices.end(), row, row + width);
+    };
+    if (bits == 8 && ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+        // Interlaced rows arrive pass by pass; at 8 bits the image decodes
+        // straight into its indices.
+        image.indices.resize(width * height);
         Check(spng_decode_image(ctx, image.indices.data(), image.indices.size(), SPNG_FMT_PNG, 0));
+        if (const auto past = readers::FirstIndexPast(image.indices, colours))
+            readers::RefuseIndex("PNG", image.indices[*past], colours,
+                                 static_cast<std::uint32_t>(*past % width),
+                                 static_cast<std::uint32_t>(*past / width));
+        return;
+    }
+    if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
+        std::vector<std::uint8_t> row(stride);
+        Check(spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE));
+        for (std::size_t y = 0; y < height; ++y) {
+            const int error = spng_decode_row(ctx, row.data(), row.size());
+            // The last row comes with SPNG_EOI.
+            if (error != SPNG_OK && !(error == SPNG_EOI && y + 1 == height)) Refuse(error);
+            append(row.data());
+        }
     } else {
-        // Rows of packed indices, the leftmost pixel in the high bits.
-        std::size_t size = 0;
-        Check(spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size));
+        // Interlaced rows arrive pass by pass: the whole packed image first.
         std::vector<std::uint8_t> packed(size);
         Check(spng_decode_image(ctx, packed.data(), packed.size(), SPNG_FMT_PNG, 0));
-        const unsigned bits = ihdr.bit_depth, perByte = 8 / bits, mask = (1u << bits) - 1;
-        const std::size_t stride = size / height;
-        for (std::size_t y = 0; y < height; ++y) {
-            const std::uint8_t* row = packed.data() + y * stride;
-            std::uint8_t* out = image.indices.data() + y * width;
-            for (std::size_t x = 0; x < width; ++x)
-                out[x] = static_cast<std::uint8_t>(
-                    row[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask);
-        }
+        for (std::size_t y = 0; y < height; ++y) append(packed.data() + y * stride);
     }
-
-    const std::size_t colours = image.palette.size();
-    for (std::size_t i = 0; colours < 256 && i < image.indices.size(); ++i)
-        if (image.indices[i] >= colours)
-            readers::RefuseIndex("PNG", image.indices[i], colours,
-                                 static_cast<std::uint32_t>(i % width),
-                                 static_cast<std::uint32_t>(i / width));
+    if (firstPast) readers::RefuseIndex("PNG", pastIndex, colours, firstPast->x, firstPast->y);
 }
 
 }  // namespace

@@ -936,6 +936,17 @@ Messages:
       --help              print this text and exit
       --version           print the version and exit
 
+Header defines, for the symbol base ship: shipWidth, shipHeight (pixels);
+shipBitmapLen, shipTilesLen, shipMapLen, shipPalLen (bytes as stored);
+shipBitmapCompression, shipTilesCompression, shipMapCompression (the BIOS
+stream type: 0x00 none, 0x10 lz77, 0x30 rle, 0x24 or 0x28 huff); shipMapWidth,
+shipMapHeight (entries as stored); shipMapScreenSize (a regular map in
+screenblocks of 32x32 to 64x64 entries: the background size bits, 0 to 3);
+shipPalBank (4 bpp without a map, or the bank --palette-bank starts the
+palette at); shipTileOffset (with --tile-offset); with --sprite shipFrames,
+shipFrameTiles, shipFrameLen (bytes a frame), shipObjShape and shipObjSize
+(the object attribute values, unshifted).
+
 Option files: the options in art/ship.lumi apply to art/ship.png before the
 command line's. Words are separated by blanks, "double quotes" keep blanks in a
 value, and # at the start of a word comments out the rest of the line. There,

@@ -1,13 +1,13 @@
 #include "lumi/run/disk_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "lumi/run/native_path.h"
+#include "platform/file_reading.h"
 #include "platform/output_replacement.h"
 #ifndef _WIN32
 #include "platform/links.h"
@@ -19,12 +19,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Reason(const std::string& what, int error) {
-    return error != 0 ? what + ": " + std::generic_category().message(error) : what;
-}
-
 std::string Reason(const std::string& what, const std::error_code& error) {
     return what + ": " + error.message();
+}
+
+// Why a file that is no regular file is not read.
+const char* NotReadable(os::FileKind kind) {
+    switch (kind) {
+        case os::FileKind::Directory:
+            return "cannot read: it is a directory";
+        case os::FileKind::Pipe:
+            return "cannot read: it is a pipe, not a regular file";
+        case os::FileKind::Device:
+            return "cannot read: it is a device, not a regular file";
+        case os::FileKind::Socket:
+            return "cannot read: it is a socket, not a regular file";
+        case os::FileKind::Regular:
+        case os::FileKind::Other:
+            break;
+    }
+    return "cannot read: it is not a regular file";
 }
 
 // The whole content of a regular file; throws FileError.
@@ -35,23 +49,12 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     if (type == EntryType::Missing)
         throw FileError(path, Reason("cannot read",
                                      std::make_error_code(std::errc::no_such_file_or_directory)));
-    if (type == EntryType::Directory) throw FileError(path, "cannot read: it is a directory");
-    errno = 0;
-    std::ifstream in(NativePath(path), std::ios::binary);
-    if (!in) throw FileError(path, Reason("cannot open", errno));
-    std::vector<std::uint8_t> bytes;
-    // Room for the whole file at once: growing by doubling would touch up to
-    // twice its size in fresh memory.
-    std::error_code sizeError;
-    const auto size = fs::file_size(path, sizeError);
-    if (!sizeError) bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[1 << 16];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    }
-    if (in.bad()) throw FileError(path, Reason("cannot read", errno));
-    return bytes;
+    if (type == EntryType::Directory) throw FileError(path, NotReadable(os::FileKind::Directory));
+    os::WholeFile file = os::ReadRegularFile(path);
+    if (!file.opened) throw FileError(path, "cannot open: " + os::SystemMessage(file.error));
+    if (file.error != 0) throw FileError(path, "cannot read: " + os::SystemMessage(file.error));
+    if (file.kind != os::FileKind::Regular) throw FileError(path, NotReadable(file.kind));
+    return std::move(file.bytes);
 }
 
 // Every output is replaced through a new file or refused (see DiskOutputStore);
@@ -99,9 +102,13 @@ class Replacement : public PendingOutput {
         : path_(std::move(path)), replacement_(std::move(replacement)) {}
     // Destroyed uncommitted, the replacement removes its new file.
     void Commit() override {
-        if (!replacement_->Commit())
-            throw FileError(path_, ReplacementFailure(replacement_->failure()));
+        if (!replacement_->Commit()) ThrowFailure();
     }
+    os::OutputReplacement& replacement() { return *replacement_; }
+    void ThrowFailure() const {
+        throw FileError(path_, ReplacementFailure(replacement_->failure()));
+    }
+    bool KeptUnchanged() const override { return replacement_->keptUnchanged(); }
 
   private:
     std::string path_;
@@ -161,6 +168,19 @@ std::unique_ptr<PendingOutput> DiskOutputStore::Prepare(const std::string& path,
         !replacement->Write(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         throw FileError(path, ReplacementFailure(replacement->failure()));
     return std::make_unique<Replacement>(path, std::move(replacement));
+}
+
+void DiskOutputStore::CommitTogether(std::span<const std::unique_ptr<PendingOutput>> pending) {
+    // Every pending output of this store is one of its own replacements.
+    std::vector<Replacement*> outputs;
+    std::vector<os::OutputReplacement*> set;
+    for (const std::unique_ptr<PendingOutput>& output : pending) {
+        outputs.push_back(static_cast<Replacement*>(output.get()));
+        set.push_back(&outputs.back()->replacement());
+    }
+    if (os::CommitTogether(set)) return;
+    for (Replacement* output : outputs)
+        if (output->replacement().failed()) output->ThrowFailure();
 }
 
 void DiskOutputStore::CreateDirectories(const std::string& directory) {

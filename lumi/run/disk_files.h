@@ -1,8 +1,9 @@
-// Files on disk for the run: reading inputs, and replacing outputs through the
-// platform library's replacement. Each output's new content goes into a new
-// file beside it, removed again by an ending signal; committing makes it
-// durable and renames it over the output, so an output holds its old content
-// or its complete new content, never a part.
+// Files on disk for the run: reading inputs (regular files only), and
+// replacing outputs through the platform library's replacement. Each output's
+// new content goes into a new file beside it, removed again by an ending
+// signal; committing makes it durable and renames it over the output, so an
+// output holds its old content or its complete new content, never a part, and
+// the outputs committed together change together.
 #pragma once
 
 #include "lumi/run/run_steps.h"
@@ -31,6 +32,9 @@ class DiskOutputStore : public OutputStore {
     std::unique_ptr<PendingOutput> Prepare(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     void CreateDirectories(const std::string& directory) override;
+    // The outputs of one image (or one shared set) change together: see
+    // os::CommitTogether.
+    void CommitTogether(std::span<const std::unique_ptr<PendingOutput>> pending) override;
     bool NameOneFile(const std::string& one, const std::string& other) override;
 };
 

@@ -1,7 +1,10 @@
 // lumi: PNG, BMP and PCX images to GBA data. The run is in lumi_run.cpp; this
 // file connects it to the readers, the conversion, the writers and the disk.
+#include <cerrno>
 #include <iostream>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -64,6 +67,44 @@ lumi::run::ConversionSteps BuiltInSteps() {
     return steps;
 }
 
+// What the run prints on standard output (--help, --version, --verbose) goes
+// through here on its way to std::cout, so that a write that fails (a full
+// disk, /dev/full) is known, with the system's cause, when the run ends: a
+// build that reads the output must not take a cut-off text for the whole.
+class CheckedOutput : public std::streambuf {
+  public:
+    explicit CheckedOutput(std::streambuf* to) : to_(to) {}
+    // 0, or the errno of the first write or flush that failed.
+    int failure() const { return failure_; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        if (failure_ != 0) return 0;
+        errno = 0;
+        const std::streamsize put = to_->sputn(bytes, count);
+        if (put != count) Failed();
+        return put;
+    }
+    int sync() override {
+        if (failure_ != 0) return -1;
+        errno = 0;
+        if (to_->pubsync() == 0) return 0;
+        Failed();
+        return -1;
+    }
+
+  private:
+    void Failed() { failure_ = errno != 0 ? errno : EIO; }
+
+    std::streambuf* to_;
+    int failure_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,5 +117,13 @@ int main(int argc, char** argv) {
     const lumi::run::ConversionSteps steps = BuiltInSteps();
     lumi::run::DiskInputFiles inputs;
     lumi::run::DiskOutputStore outputs;
-    return lumi::run::RunLumi(args, {steps, inputs, outputs, std::cout, std::cerr});
+    CheckedOutput checked(std::cout.rdbuf());
+    std::ostream out(&checked);
+    const int status = lumi::run::RunLumi(args, {steps, inputs, outputs, out, std::cerr});
+    out.flush();
+    if (checked.failure() == 0) return status;
+    std::cerr << "lumi: cannot write to standard output: "
+              << std::generic_category().message(checked.failure()) << '\n'
+              << std::flush;
+    return status == lumi::run::kUsage ? status : lumi::run::kFailed;
 }

@@ -51,18 +51,25 @@ std::span<const std::uint8_t> BytesOf(const std::string& text) {
 }
 
 // Every output's new content is written beside it before the first is
-// put in place, so a failure to write any of them leaves all old outputs
-// as they were. Outputs that already hold their content stay untouched.
+// put in place, and they are put in place together, so a failure or an
+// ending signal at any point leaves either every old output or every new
+// one. Outputs that already hold their content stay untouched, also those
+// that came to hold it after the comparison (another run wrote them).
 void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunServices services) {
     std::vector<bool> unchanged;
     std::vector<std::unique_ptr<PendingOutput>> pending;
-    for (const OutputFile& output : outputs) {
+    std::vector<std::size_t> pendingOutput;  // the output each pending one replaces
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const OutputFile& output = outputs[i];
         unchanged.push_back(services.outputs.HoldsExactly(output.path, BytesOf(output.bytes)));
         if (!unchanged.back()) {
             pending.push_back(services.outputs.Prepare(output.path, BytesOf(output.bytes)));
+            pendingOutput.push_back(i);
         }
     }
-    for (const auto& output : pending) output->Commit();
+    services.outputs.CommitTogether(pending);
+    for (std::size_t k = 0; k < pending.size(); ++k)
+        if (pending[k]->KeptUnchanged()) unchanged[pendingOutput[k]] = true;
     if (!verbose) return;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (unchanged[i]) {

@@ -87,6 +87,9 @@ class PendingOutput {
   public:
     virtual ~PendingOutput() = default;
     virtual void Commit() = 0;  // throws FileError
+    // After the commit: whether the file was left untouched, as it held the new
+    // content by then (another run wrote the same bytes since the comparison).
+    virtual bool KeptUnchanged() const { return false; }
 };
 
 class OutputStore {
@@ -101,6 +104,13 @@ class OutputStore {
                                                    std::span<const std::uint8_t> bytes) = 0;
     // Creates `directory` and its parents where missing; throws FileError.
     virtual void CreateDirectories(const std::string& directory) = 0;
+    // Puts every prepared output in place, all or none: when one fails, the
+    // others keep or get back their old content; throws FileError naming the
+    // one that failed. Here, for a store without such a commit, one after
+    // the other.
+    virtual void CommitTogether(std::span<const std::unique_ptr<PendingOutput>> pending) {
+        for (const std::unique_ptr<PendingOutput>& output : pending) output->Commit();
+    }
     // Whether the two names reach one file: the same file where both exist,
     // else the same place once links, `.` and `..` are followed. Without a
     // disk, the same name.

@@ -138,8 +138,17 @@ void CheckNames(const ConvertedAsset& asset, const OutputNaming& naming) {
 }
 
 // Decimal, so the header reads like the numbers it stands for; a negative
-// value in parentheses so that `x-shipPalBank` stays an expression.
-std::string DefineValue(std::int64_t value) {
+// value in parentheses so that `x-shipPalBank` stays an expression. A code
+// in hex reads as the tables that list it (0x10 for LZ77).
+std::string DefineValue(std::int64_t value, Notation notation) {
+    if (value >= 0 && notation == Notation::Hex) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string digits;
+        for (auto rest = static_cast<std::uint64_t>(value); rest != 0 || digits.size() < 2;
+             rest >>= 4)
+            digits.insert(digits.begin(), kDigits[rest & 15]);
+        return "0x" + digits;
+    }
     if (value >= 0) return std::to_string(value);
     if (value == INT64_MIN) return "(-9223372036854775807 - 1)";
     std::string text = "(";
@@ -154,7 +163,8 @@ std::string Header(const ConvertedAsset& asset, const OutputNaming& naming, bool
     if (!asset.defines.empty()) {
         text += '\n';
         for (const Define& define : asset.defines)
-            text += "#define " + define.name + ' ' + DefineValue(define.value) + '\n';
+            text +=
+                "#define " + define.name + ' ' + DefineValue(define.value, define.notation) + '\n';
     }
     if (declareArrays && !asset.blocks.empty()) {
         text += "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";

@@ -54,56 +54,92 @@ std::uint16_t FifteenBit(color_t colour) {
     return static_cast<std::uint16_t>(red | green << 5 | blue << 10);
 }
 
+// A GBA core with a ROM loaded and reset, drawing into its own buffer.
+class LoadedCore {
+  public:
+    explicit LoadedCore(std::span<const std::uint8_t> rom) : loggerInUse_(logger_) {
+        static_assert(sizeof(color_t) == 4, "the core must be built with 32-bit colour");
+        mCore* created = GBACoreCreate();
+        if (!created || !created->init(created)) throw std::runtime_error("mGBA: no GBA core");
+        // A configuration of defaults only: nothing is read from the user's
+        // files, so no BIOS image is loaded and the core's own BIOS routines
+        // answer the programs' calls, the same on every machine.
+        mCoreInitConfig(created, nullptr);
+        core_.reset(created);
+
+        unsigned width = 0;
+        unsigned height = 0;
+        core_->desiredVideoDimensions(core_.get(), &width, &height);
+        if (width != kScreenWidth || height != kScreenHeight)
+            throw std::runtime_error("mGBA: unexpected screen size " + std::to_string(width) + "x" +
+                                     std::to_string(height));
+        video_.resize(static_cast<std::size_t>(width) * height);
+        core_->setVideoBuffer(core_.get(), video_.data(), width);
+
+        // The core takes the file and closes it when the ROM is unloaded.
+        VFile* file = VFileFromConstMemory(rom.data(), rom.size());
+        if (!file || !core_->loadROM(core_.get(), file)) {
+            if (file) file->close(file);
+            throw std::runtime_error("mGBA could not load the ROM");
+        }
+        core_->reset(core_.get());
+    }
+    ~LoadedCore() { core_->unloadROM(core_.get()); }
+    LoadedCore(const LoadedCore&) = delete;
+    LoadedCore& operator=(const LoadedCore&) = delete;
+
+    void RunFrame() { core_->runFrame(core_.get()); }
+    std::uint32_t Read32(std::uint32_t address) { return core_->busRead32(core_.get(), address); }
+    Frame Screen() const {
+        Frame frame;
+        frame.pixels.reserve(video_.size());
+        for (color_t colour : video_) frame.pixels.push_back(FifteenBit(colour));
+        return frame;
+    }
+    const std::string& Log() const { return logger_.text; }
+
+  private:
+    // The process-wide logger is this core's from before the core is made
+    // until after it is gone, whether or not the loading succeeds.
+    struct LoggerInUse {
+        explicit LoggerInUse(CollectingLogger& logger) {
+            logger.base.log = CollectMessage;
+            mLogSetDefaultLogger(&logger.base);
+        }
+        ~LoggerInUse() { mLogSetDefaultLogger(nullptr); }
+    };
+    CollectingLogger logger_;
+    LoggerInUse loggerInUse_;
+    std::unique_ptr<mCore, CoreDeleter> core_;
+    std::vector<color_t> video_;
+};
+
 }  // namespace
 
 EmulatorRun RunUntilShown(std::span<const std::uint8_t> rom, unsigned frameLimit) {
-    static_assert(sizeof(color_t) == 4, "the core must be built with 32-bit colour");
-    CollectingLogger logger;
-    logger.base.log = CollectMessage;
-    mLogSetDefaultLogger(&logger.base);
-    struct LoggerReset {
-        ~LoggerReset() { mLogSetDefaultLogger(nullptr); }
-    } loggerReset;
-
-    mCore* created = GBACoreCreate();
-    if (!created || !created->init(created)) throw std::runtime_error("mGBA: no GBA core");
-    // A configuration of defaults only: nothing is read from the user's
-    // files, so no BIOS image is loaded and the core's own BIOS routines
-    // answer the programs' calls, the same on every machine.
-    mCoreInitConfig(created, nullptr);
-    std::unique_ptr<mCore, CoreDeleter> core(created);
-
-    unsigned width = 0;
-    unsigned height = 0;
-    core->desiredVideoDimensions(core.get(), &width, &height);
-    if (width != kScreenWidth || height != kScreenHeight)
-        throw std::runtime_error("mGBA: unexpected screen size " + std::to_string(width) + "x" +
-                                 std::to_string(height));
-    std::vector<color_t> video(static_cast<std::size_t>(width) * height);
-    core->setVideoBuffer(core.get(), video.data(), width);
-
-    // The core takes the file and closes it when the ROM is unloaded.
-    VFile* file = VFileFromConstMemory(rom.data(), rom.size());
-    if (!file || !core->loadROM(core.get(), file)) {
-        if (file) file->close(file);
-        throw std::runtime_error("mGBA could not load the ROM");
-    }
-    core->reset(core.get());
-
+    LoadedCore core(rom);
     EmulatorRun run;
-    while (core->busRead32(core.get(), kStatusAddress) != kPictureShown) {
+    while (core.Read32(kStatusAddress) != kPictureShown) {
         if (run.framesUntilShown == frameLimit)
             throw std::runtime_error("the program did not show its picture within " +
-                                     std::to_string(frameLimit) + " frames\n" + logger.text);
-        core->runFrame(core.get());
+                                     std::to_string(frameLimit) + " frames\n" + core.Log());
+        core.RunFrame();
         ++run.framesUntilShown;
     }
-    core->runFrame(core.get());
+    core.RunFrame();
+    run.frame = core.Screen();
+    run.log = core.Log();
+    return run;
+}
 
-    run.frame.pixels.reserve(video.size());
-    for (color_t colour : video) run.frame.pixels.push_back(FifteenBit(colour));
-    run.log = logger.text;
-    core->unloadROM(core.get());
+EmulatorFrames RunFrames(std::span<const std::uint8_t> rom, unsigned count) {
+    LoadedCore core(rom);
+    EmulatorFrames run;
+    for (unsigned k = 0; k < count; ++k) {
+        core.RunFrame();
+        run.frames.push_back(core.Screen());
+    }
+    run.log = core.Log();
     return run;
 }
 

@@ -1,5 +1,6 @@
 // Runs a GBA program in the mGBA emulator core, without a window, until the
-// program reports that its picture is on screen, and returns the next frame.
+// program reports that its picture is on screen, and returns the next frame;
+// or for a number of frames, returning each.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,14 @@ struct EmulatorRun {
 // the program does not finish within `frameLimit` frames (a decompressor
 // that hangs on a bad stream, a program that crashes).
 EmulatorRun RunUntilShown(std::span<const std::uint8_t> rom, unsigned frameLimit = 60);
+
+struct EmulatorFrames {
+    std::vector<Frame> frames;  // the screen after each frame, from the start
+    std::string log;
+};
+
+// Runs a program that knows nothing of the test, such as a game, for `count`
+// frames from its start and returns every frame it showed.
+EmulatorFrames RunFrames(std::span<const std::uint8_t> rom, unsigned count);
 
 }  // namespace gbatest

@@ -129,10 +129,13 @@ std::vector<std::string> LumiArguments(const FrameCase& frameCase) {
     if (c.compress != Compress::None)
         args.insert(args.end(), {"--compress", CompressName(c.compress)});
     args.insert(args.end(), {"--format", c.format == Format::C ? "c" : "asm"});
-    if (c.transparent)
-        args.insert(args.end(),
-                    {"--transparent", "#" + Hex2(c.transparent->red) + Hex2(c.transparent->green) +
-                                          Hex2(c.transparent->blue)});
+    if (c.transparent) {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "#" + string.
+        std::string colour = "#";
+        for (unsigned channel : {c.transparent->red, c.transparent->green, c.transparent->blue})
+            colour += Hex2(channel);
+        args.insert(args.end(), {"--transparent", colour});
+    }
     if (c.paletteBank) args.insert(args.end(), {"--palette-bank", std::to_string(*c.paletteBank)});
     if (c.tileOffset) args.insert(args.end(), {"--tile-offset", std::to_string(*c.tileOffset)});
     if (c.blankTile) args.push_back("--blank-tile");
@@ -391,6 +394,18 @@ std::vector<FrameCase> Cases() {
                          {Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 1),
                           std::string("DECODE=") + u.decode},
                          ScrolledPicture(0, 0)});
+    }
+    {
+        // 4 bpp tiles that Huffman codes in 8-bit symbols (type 0x28): the
+        // BIOS reads the symbol size from the header, not from the depth.
+        Conversion tiles = Converted(4, Layout::Map);
+        tiles.screenblocks = true;
+        tiles.compress = Compress::Huffman;
+        const std::vector<std::string> defines = {
+            Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 1), "DECODE=DECODE_HUFFMAN",
+            Define("TILES_STREAM_TYPE", 0x28)};
+        cases.push_back({"Background4bppHuffmanByteSymbols", picture(PairedPixels(256, 256)), tiles,
+                         "background.c", defines, ScrolledPicture(0, 0)});
     }
     {
         Conversion c = Converted(16, Layout::Bitmap);

@@ -84,6 +84,18 @@ lumi::Image IndexedPattern(std::uint32_t width, std::uint32_t height) {
     return image;
 }
 
+lumi::Image PairedPixels(std::uint32_t width, std::uint32_t height) {
+    lumi::Image image = PaletteImage(width, height);
+    for (std::uint32_t i = 0; i < 16; ++i)
+        image.palette.push_back(Opaque(i * 16, (i * 80) & 0xFF, 255 - i * 12));
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t pair = Mix(x / 2, y, 99) % 4;
+            image.indices[y * width + x] = static_cast<std::uint8_t>(1 + 2 * pair + x % 2);
+        }
+    return image;
+}
+
 lumi::Image TiledScene(std::uint32_t columns, std::uint32_t rows, int bitsPerPixel, int banks,
                        std::uint32_t seed) {
     const std::uint32_t valueRange = bitsPerPixel == 4 ? 16 : 256;

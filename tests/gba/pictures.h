@@ -30,6 +30,11 @@ lumi::Image IndexedPattern(std::uint32_t width, std::uint32_t height);
 lumi::Image TiledScene(std::uint32_t columns, std::uint32_t rows, int bitsPerPixel, int banks,
                        std::uint32_t seed);
 
+// A 16-colour palette image whose pixels come in pairs: every two pixels
+// from an even x are one of four pairs of distinct indices, picked at random,
+// so its 4 bpp tiles code smaller in 8-bit Huffman symbols than in 4-bit ones.
+lumi::Image PairedPixels(std::uint32_t width, std::uint32_t height);
+
 // The colour that marks transparent pixels in SpriteSheetColours.
 inline constexpr lumi::Rgba kMagenta{255, 0, 255, 255};
 

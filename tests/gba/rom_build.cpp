@@ -20,16 +20,17 @@ void Run(const std::string& program, const std::vector<std::string>& args, const
 
 std::vector<std::uint8_t> BuildRom(const RomSources& sources, const std::string& buildDir) {
     const std::string target = GBA_TARGET_DIR;
+    const std::string game = GBA_GAME_DIR;
     std::vector<std::string> args = {
         // The GBA's CPU; C in Thumb code, which runs fastest from the
         // cartridge's 16-bit bus, called from the ARM start-up code.
         "-mcpu=arm7tdmi", "-mthumb", "-mthumb-interwork", "-O2", "-std=c99", "-Wall", "-Wextra",
         "-Wpedantic", "-Werror", "-ffreestanding",
-        // No C library: the start-up code and linker script are ours;
-        // libgcc supplies division, should a program need it.
-        "-nostdlib", "-T", target + "/gba.ld", "-I", target, "-I", buildDir, "-o", "rom.elf"};
+        // No C library: the start-up code and linker script are the starter
+        // game's; libgcc supplies division, should a program need it.
+        "-nostdlib", "-T", game + "/gba.ld", "-I", target, "-I", buildDir, "-o", "rom.elf"};
     for (const std::string& define : sources.defines) args.push_back("-D" + define);
-    args.push_back(target + "/crt0.s");
+    args.push_back(game + "/crt0.s");
     args.push_back(target + "/" + sources.program);
     for (const std::string& file : sources.data) args.push_back(file);
     args.push_back("-lgcc");

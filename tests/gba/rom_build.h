@@ -1,6 +1,6 @@
 // Builds a test program into a cartridge image with the ARM tool chain: the
-// project's start-up code and linker script (target/), the program's C file
-// and the converted data in the build directory.
+// start-up code and linker script of the starter game (examples/game), the
+// program's C file (target/) and the converted data in the build directory.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The platform library's decisions, checked on every platform: the new
 // file's name, which creation failures fall back to writing in place, the
-// registry of files to remove on an ending signal, and leaving an unchanged
-// output untouched.
+// registry of files to remove on an ending signal, leaving an unchanged
+// output untouched, and which inputs are read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +14,13 @@
 #include <string>
 
 #include "platform/ending_signals.h"
+#include "platform/file_reading.h"
 #include "platform/output_replacement.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -162,6 +165,29 @@ TEST(EndingSignalRegistry, RemovesWhatIsRegisteredAndNothingForgotten) {
     EXPECT_TRUE(os::Ending());
 }
 
+// Far more files than a fixed table of 32 held, some forgotten on the way,
+// so that later ones take forgotten slots and new blocks alike.
+TEST(EndingSignalRegistry, HasNoLimitOnTheFilesRegistered) {
+    Scratch dir;
+    std::vector<int> registrations;
+    std::vector<std::string> kept;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = std::to_string(i) + ".bin";
+        Put(dir / name, "x");
+        registrations.push_back(os::RemoveOnEndingSignal(dir / name));
+        ASSERT_GE(registrations.back(), 0);
+        if (i % 7 == 0) {
+            os::Forget(registrations.back());
+            kept.push_back(name);
+        }
+    }
+    os::RemoveRegisteredFiles();
+    for (std::size_t i = 0; i < registrations.size(); ++i)
+        if (i % 7 != 0) os::Forget(registrations[i]);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(dir.Entries(), kept);
+}
+
 TEST(EndingSignalRegistry, KeepsPathsOfAnyLength) {
     const std::string longPath(5000, 'x');
     const int registration = os::RemoveOnEndingSignal(longPath);
@@ -227,6 +253,94 @@ TEST(NoNewFileThere, IsWrittenInPlaceOnlyWhereAllowed) {
         EXPECT_EQ(replacement.mode(), os::WriteMode::None);
     }
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+// Three outputs changed as one set: two that exist and one that does not.
+// When the rename of the second fails (its name has become a directory, as
+// a busy mount point would refuse it), the first gets its old file back and
+// the new one is removed; otherwise all three change and nothing else stays.
+TEST(OutputSet, ChangesTogetherOrNotAtAll) {
+    for (const bool secondRefused : {false, true}) {
+        SCOPED_TRACE(secondRefused ? "second rename refused" : "every rename goes ahead");
+        Scratch dir;
+        Put(dir / "a.h", "old a");
+        Put(dir / "b.c", "old b");
+        os::OutputReplacement a, b, n;
+        os::OutputReplacement* const set[] = {&a, &b, &n};
+        const char* const names[] = {"a.h", "b.c", "n.bin"};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(set[i]->Open(dir / names[i]));
+            ASSERT_TRUE(set[i]->Write("new", 3));
+        }
+        if (secondRefused) {
+            fs::remove(dir / "b.c");
+            fs::create_directory(dir / "b.c");
+            Put(dir / "b.c/inside", "");
+        }
+        EXPECT_EQ(os::CommitTogether(set), !secondRefused);
+        if (secondRefused) {
+            EXPECT_EQ(b.failure().step, os::FileStep::Rename);
+            EXPECT_NE(b.failure().code, 0);
+            EXPECT_FALSE(a.failed());
+            EXPECT_FALSE(n.failed());
+            EXPECT_EQ(Get(dir / "a.h"), "old a");
+            EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.h", "b.c"}));
+        } else {
+            EXPECT_EQ(Get(dir / "a.h") + Get(dir / "b.c") + Get(dir / "n.bin"), "newnewnew");
+            EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.h", "b.c", "n.bin"}));
+        }
+    }
+}
+
+#ifndef _WIN32
+// A pipe put at the output's name after it was opened is not waited on when
+// the new content is compared with the old: the new file replaces it.
+TEST(UnchangedOutput, APipeAtTheNameIsNotComparedButReplaced) {
+    Scratch dir;
+    Put(dir / "out.h", "same");
+    os::OutputReplacement out({.keepWhenUnchanged = true});
+    ASSERT_TRUE(out.Open(dir / "out.h"));
+    ASSERT_TRUE(out.Write("same", 4));
+    fs::remove(dir / "out.h");
+    ASSERT_EQ(mkfifo((dir / "out.h").c_str(), 0600), 0);
+    EXPECT_TRUE(out.Commit());
+    EXPECT_FALSE(out.keptUnchanged());
+    EXPECT_TRUE(fs::is_regular_file(dir / "out.h"));
+    EXPECT_EQ(Get(dir / "out.h"), "same");
+}
+#endif
+
+// Inputs are read whole, and only from regular files: a pipe or a device
+// would block the program or never end.
+TEST(InputReading, ReadsRegularFilesOnly) {
+    Scratch dir;
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13);
+    Put(dir / "big.png", big);
+    Put(dir / "empty.png", "");
+    const os::WholeFile read = os::ReadRegularFile(dir / "big.png");
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), big);
+    EXPECT_TRUE(os::ReadRegularFile(dir / "empty.png").ok());
+    EXPECT_TRUE(os::ReadRegularFile(dir / "empty.png").bytes.empty());
+
+    const os::WholeFile missing = os::ReadRegularFile(dir / "missing.png");
+    EXPECT_FALSE(missing.opened);
+    EXPECT_NE(missing.error, 0);
+#ifdef _WIN32
+    const os::WholeFile device = os::ReadRegularFile("NUL");
+#else
+    const os::WholeFile device = os::ReadRegularFile("/dev/zero");
+    ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    const os::WholeFile pipe = os::ReadRegularFile(dir / "pipe.png");
+    EXPECT_TRUE(pipe.opened);
+    EXPECT_EQ(pipe.kind, os::FileKind::Pipe);
+    EXPECT_TRUE(pipe.bytes.empty());
+#endif
+    EXPECT_TRUE(device.opened);
+    EXPECT_EQ(device.kind, os::FileKind::Device);
+    EXPECT_TRUE(device.bytes.empty());
+    EXPECT_FALSE(device.ok());
 }
 
 }  // namespace

@@ -41,6 +41,13 @@
 #define TILE_BYTES (8 * TILE_BPP)
 
 int main(void) {
+#ifdef TILES_STREAM_TYPE
+    /* The case needs the tiles in this kind of stream (the type byte of its
+       header); with another the program stops without showing the picture. */
+    if (*(const u8*)pictureTiles != TILES_STREAM_TYPE)
+        for (;;) {
+        }
+#endif
 #if PLACED
     for (u32 i = 0; i < 256; ++i) BG_PALETTE[i] = 0x7FFF;
     volatile u32* below = (volatile u32*)CHAR_BLOCK(0);
@@ -52,12 +59,15 @@ int main(void) {
     BG_PALETTE[0] = picturePal[0];
 #endif
 #if MAP_LAYOUT_SCREENBLOCKS
-    /* The background size that shows the map whole: 32 or 64 entries each way. */
-    const u16 size = (u16)((pictureMapWidth > 32 ? 1 : 0) | (pictureMapHeight > 32 ? 2 : 0));
+    /* The background size that shows the map whole, as lumi gives it. */
+    const u16 size = pictureMapScreenSize;
     load_block(SCREEN_BLOCK(MAP_SCREEN_BLOCK), pictureMap, pictureMapLen);
 #else
 #if DECODE != DECODE_NONE
 #error "a flat map is copied row by row, so it is not compressed here"
+#endif
+#ifdef pictureMapScreenSize
+#error "a flat map has no background size"
 #endif
     volatile u16* screen = (volatile u16*)SCREEN_BLOCK(MAP_SCREEN_BLOCK);
     for (u32 row = 0; row < pictureMapHeight; ++row)

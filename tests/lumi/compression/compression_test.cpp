@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -174,6 +175,90 @@ TEST(OptimalParse, NoRleStreamIsShorter) {
     }
 }
 
+// The run-length coder as it was first written, kept as the reference for
+// its output: a std::deque window over the plain blocks' ends and every run
+// length tried at every position. The faster coder must give the same bytes.
+Bytes ReferenceRle(const Bytes& data) {
+    const std::size_t n = data.size();
+    Bytes out = {0x30, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                 static_cast<std::uint8_t>(n >> 16)};
+    std::vector<std::size_t> cost(n + 1, 0);
+    std::vector<std::int16_t> choice(n, 0);
+    std::deque<std::size_t> window;
+    std::size_t runLength = 0;
+    for (std::size_t i = n; i-- > 0;) {
+        runLength = (i + 1 < n && data[i + 1] == data[i]) ? runLength + 1 : 1;
+        const std::size_t j = i + 1;
+        while (!window.empty() && window.back() + cost[window.back()] >= j + cost[j])
+            window.pop_back();
+        window.push_back(j);
+        while (window.front() > i + 128) window.pop_front();
+        const std::size_t plainEnd = window.front();
+        std::size_t best = 1 + (plainEnd - i) + cost[plainEnd];
+        std::int16_t taken = static_cast<std::int16_t>(-static_cast<int>(plainEnd - i));
+        for (std::size_t length = std::min<std::size_t>(runLength, 130); length >= 3; --length) {
+            const std::size_t c = 2 + cost[i + length];
+            if (c < best || (c == best && taken < 0)) {
+                best = c;
+                taken = static_cast<std::int16_t>(length);
+            }
+        }
+        cost[i] = best;
+        choice[i] = taken;
+    }
+    for (std::size_t i = 0; i < n;) {
+        if (choice[i] > 0) {
+            out.push_back(static_cast<std::uint8_t>(0x80 | (choice[i] - 3)));
+            out.push_back(data[i]);
+            i += static_cast<std::size_t>(choice[i]);
+        } else {
+            const auto length = static_cast<std::size_t>(-choice[i]);
+            out.push_back(static_cast<std::uint8_t>(length - 1));
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                       data.begin() + static_cast<std::ptrdiff_t>(i + length));
+            i += length;
+        }
+    }
+    while (out.size() % 4 != 0) out.push_back(0);
+    return out;
+}
+
+// Runs and plain stretches of every length around the limits, mixed; with
+// `alphabet` small the plain stretches hold short runs and ties abound.
+Bytes RunsAndNoise(std::size_t count, unsigned seed, int alphabet) {
+    std::mt19937 random(seed);
+    Bytes out;
+    while (out.size() < count) {
+        const std::size_t length = random() % 4 == 0 ? 120 + random() % 20 : random() % 300;
+        if (random() % 2) {
+            out.insert(out.end(), length, static_cast<std::uint8_t>(random() % 256));
+        } else {
+            const Bytes noise = Random(length, static_cast<unsigned>(random()), alphabet);
+            out.insert(out.end(), noise.begin(), noise.end());
+        }
+    }
+    out.resize(count);
+    return out;
+}
+
+TEST(RunLength, SameBytesAsTheReferenceCoder) {
+    std::vector<Case> cases = EdgeCases();
+    for (unsigned seed = 0; seed < 40; ++seed)
+        cases.push_back({"Mixed" + std::to_string(seed),
+                         RunsAndNoise(100 + seed * 97, seed, 2 + static_cast<int>(seed % 5))});
+    for (std::size_t n : {1, 2, 3, 129, 130, 131, 260, 261, 390, 1000})
+        for (std::size_t gap : {1, 2, 3})
+            cases.push_back({"Runs" + std::to_string(n) + "Gap" + std::to_string(gap),
+                             Concat({Repeat(1, n), Random(gap, 5, 3), Repeat(1, n), Bytes{9}})});
+    cases.push_back({"TileLikeLarge", TileLikeData(300000, 12)});
+    cases.push_back({"MixedLarge", RunsAndNoise(400000, 13, 4)});
+    for (const Case& c : cases) {
+        const Bytes stream = CompressRle(c.data);
+        EXPECT_EQ(stream, ReferenceRle(c.data)) << c.name;
+        EXPECT_EQ(testing::DecodeRle(stream), c.data) << c.name;
+    }
+}
+
 // A greedy longest-match parse, the usual way: the optimal one must never be
 // longer, and on typical tile data it is shorter.
 std::size_t GreedyLz77Items(const Bytes& d) {
@@ -242,6 +327,70 @@ TEST(HuffmanTree, SingleSymbolCostsOneBitPerSymbol) {
     const Bytes stream = CompressHuffman(Repeat(9, 64), 8);
     // Header, a 4-byte table (size byte, root, one pair), two words of bits.
     EXPECT_EQ(stream.size(), 4u + 4u + 8u);
+}
+
+// Pixels that come in pairs: each byte one of four, whose eight nibbles
+// are equally common. Whole bytes code in 2 bits, nibbles in 3 bits each.
+Bytes PairedPixels(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    const std::uint8_t pairs[] = {0x21, 0x43, 0x65, 0x87};
+    Bytes out(count);
+    for (auto& b : out) b = pairs[random() % 4];
+    return out;
+}
+
+// Each nibble on its own: half are 0, the rest spread evenly. 8-bit symbols
+// gain nothing on the bits and need a larger table.
+Bytes IndependentNibbles(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    auto nibble = [&] { return random() % 2 ? 0u : random() % 16; };
+    Bytes out(count);
+    for (auto& b : out) b = static_cast<std::uint8_t>(nibble() | nibble() << 4);
+    return out;
+}
+
+TEST(HuffmanSymbols, FourBppDataKeepsTheSmallerStream) {
+    struct SymbolCase {
+        std::string name;
+        Bytes data;
+        std::uint8_t type;  // the stream kept for 4 bpp data
+    };
+    const std::vector<SymbolCase> cases = {
+        {"PairedPixels", PairedPixels(4000, 1), 0x28},
+        {"TileLike", TileLikeData(4000, 2), 0x28},
+        {"IndependentNibbles", IndependentNibbles(4000, 4), 0x24},
+        {"AllByteValues", Concat({AllByteValues(), AllByteValues()}), 0x24},
+        // 16 copies of one byte: 4-bit and 8-bit streams are both 12 bytes.
+        {"TieGoesToFourBits", Repeat(0x11, 16), 0x24},
+        {"Empty", {}, 0x24},
+    };
+    for (const SymbolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes four = CompressHuffman(c.data, 4), eight = CompressHuffman(c.data, 8);
+        const Bytes kept = CompressHuffmanSmallest(c.data, 4);
+        EXPECT_EQ(kept[0], c.type);
+        EXPECT_EQ(kept, c.type == 0x24 ? four : eight);
+        EXPECT_EQ(kept.size(), std::min(four.size(), eight.size()));
+        EXPECT_EQ(testing::DecodeHuffman(kept), c.data);
+        EXPECT_EQ(CompressHuffmanSmallest(c.data, 8), eight);
+        const CompressedBlock block = CompressBlock(c.data, Compression::Huffman, 4);
+        EXPECT_EQ(block.method, Compression::Huffman);
+        EXPECT_EQ(block.bytes, kept);
+    }
+    EXPECT_EQ(CompressHuffman(Repeat(0x11, 16), 4).size(),
+              CompressHuffman(Repeat(0x11, 16), 8).size());
+    EXPECT_THROW(CompressHuffmanSmallest(PairedPixels(10, 2), 6), std::invalid_argument);
+}
+
+TEST(HuffmanSymbols, AutoSeesTheEightBitStreamOfFourBppData) {
+    const Bytes data = PairedPixels(6000, 3);
+    const CompressedBlock block = CompressBlock(data, Compression::Auto, 4);
+    EXPECT_EQ(block.method, Compression::Huffman);
+    EXPECT_EQ(block.bytes, CompressHuffman(data, 8));
+    // Near a quarter of the data, where the 4-bit stream takes three quarters.
+    EXPECT_LT(block.bytes.size(), data.size() * 27 / 100);
+    EXPECT_GT(CompressHuffman(data, 4).size(), data.size() * 70 / 100);
+    EXPECT_LT(block.bytes.size(), std::min(CompressLz77(data).size(), CompressRle(data).size()));
 }
 
 TEST(AutoChoice, TakesTheSmallestAndPrefersTheEarlierOnTies) {

@@ -1,6 +1,8 @@
 // Compressed blocks in a conversion: the image data and the maps become BIOS
 // streams that decode, with decoders written apart from the encoders, to the
-// bytes of the uncompressed conversion; the palette never changes.
+// bytes of the uncompressed conversion; the palette never changes. Each
+// compressible block's Compression define names its stream type, 0x00 when
+// it is stored as it is, so a game can pick the BIOS call.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "compression/bios_decoders.h"
+#include "lumi/compression/bios_compression.h"
 #include "lumi/gba/convert_image.h"
 #include "lumi/gba/tile_set.h"
 #include "map_test_support.h"
@@ -57,6 +60,19 @@ bool IsImageData(const DataBlock& block) {
     return block.binaryName == "img";
 }
 
+// The block's `<symbol>Compression` define: `type` in hex. The palette has none.
+void ExpectStreamTypeDefine(const ConvertedAsset& asset, const DataBlock& block,
+                            std::uint8_t type) {
+    const Define* define = testing::FindDefine(asset, block.symbol + "Compression");
+    if (IsPalette(block)) {
+        EXPECT_EQ(define, nullptr) << "the palette is never compressed";
+        return;
+    }
+    ASSERT_NE(define, nullptr) << "no " << block.symbol << "Compression";
+    EXPECT_EQ(define->value, type);
+    EXPECT_EQ(define->notation, Notation::Hex);
+}
+
 std::vector<CompressionCase> Cases() {
     // Runs, repeats and noise, so that every method has something to find.
     const Image art = testing::IndexPattern(64, 32, [](std::uint32_t x, std::uint32_t y) {
@@ -104,6 +120,7 @@ TEST(CompressedBlocks, DecodeToTheUncompressedConversion) {
     for (const CompressionCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const ConvertedAsset plain = c.convert(Compression::None);
+        for (const DataBlock& block : plain.blocks) ExpectStreamTypeDefine(plain, block, 0x00);
         for (Compression method : {Compression::Lz77, Compression::Rle, Compression::Huffman}) {
             SCOPED_TRACE(std::string(CompressionName(method)));
             const ConvertedAsset packed = c.convert(method);
@@ -116,16 +133,25 @@ TEST(CompressedBlocks, DecodeToTheUncompressedConversion) {
                 EXPECT_EQ(testing::DefineValue(packed, after.symbol + "Len"),
                           static_cast<std::int64_t>(after.bytes.size()));
                 if (IsPalette(before)) {
+                    ExpectStreamTypeDefine(packed, after, 0);
                     EXPECT_EQ(after.bytes, before.bytes);
                     EXPECT_EQ(after.element, ElementType::HalfWord);
                     continue;
                 }
-                const std::uint8_t type = method == Compression::Lz77                 ? 0x10
-                                          : method == Compression::Rle                ? 0x30
-                                          : IsImageData(before) && c.fourBppImageData ? 0x24
-                                                                                      : 0x28;
                 ASSERT_GE(after.bytes.size(), 4u);
+                std::uint8_t type = method == Compression::Lz77  ? 0x10
+                                    : method == Compression::Rle ? 0x30
+                                                                 : 0x28;
+                if (method == Compression::Huffman && IsImageData(before) && c.fourBppImageData) {
+                    // 4-bit or 8-bit symbols, whichever stream is smaller.
+                    const Bytes four = CompressHuffman(before.bytes, 4);
+                    const Bytes eight = CompressHuffman(before.bytes, 8);
+                    const Bytes& smaller = four.size() <= eight.size() ? four : eight;
+                    EXPECT_EQ(after.bytes, smaller);
+                    type = smaller[0];
+                }
                 EXPECT_EQ(after.bytes[0], type);
+                ExpectStreamTypeDefine(packed, after, type);
                 EXPECT_EQ(after.bytes.size() % 4, 0u);
                 EXPECT_EQ(after.element, ElementType::Word);
                 EXPECT_EQ(after.binaryName, before.binaryName);
@@ -159,8 +185,10 @@ TEST(CompressedBlocks, AutoTakesTheSmallestPerBlock) {
             if (block.bytes == plain.blocks[b].bytes) {
                 // Kept as it is: uncompressed data keeps its element type.
                 EXPECT_EQ(block.element, plain.blocks[b].element);
+                ExpectStreamTypeDefine(chosen, block, 0x00);
             } else {
                 EXPECT_EQ(block.element, ElementType::Word);
+                ExpectStreamTypeDefine(chosen, block, block.bytes[0]);
                 EXPECT_EQ(Decode(block.bytes), plain.blocks[b].bytes);
                 ++streams;
             }
@@ -171,6 +199,7 @@ TEST(CompressedBlocks, AutoTakesTheSmallestPerBlock) {
     const Image noise = testing::IndexPattern(
         8, 8, [](std::uint32_t x, std::uint32_t y) { return (x * 8 + y) * 97 % 256; });
     const ConvertedAsset kept = Convert(noise, Plain(8, Layout::Bitmap), Compression::Auto);
+    EXPECT_EQ(testing::DefineValue(kept, "bgBitmapCompression"), 0x00);
     EXPECT_EQ(
         testing::FindBlock(kept, "bgBitmap")->bytes,
         testing::FindBlock(Convert(noise, Plain(8, Layout::Bitmap), Compression::None), "bgBitmap")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,8 @@ TEST(ConvertImage, WritesDefinesAndBlocksInOrder) {
     Warnings warnings;
     const ConvertedAsset tiles = ConvertImage(TwoTiles(), Options(8, Layout::Tiles), warnings);
     EXPECT_EQ(DefineNames(tiles),
-              (std::vector<std::string>{"shipWidth", "shipHeight", "shipTilesLen", "shipPalLen"}));
+              (std::vector<std::string>{"shipWidth", "shipHeight", "shipTilesLen",
+                                        "shipTilesCompression", "shipPalLen"}));
     ASSERT_EQ(tiles.blocks.size(), 2u);
     EXPECT_EQ(tiles.blocks[0].symbol, "shipTiles");
     EXPECT_EQ(tiles.blocks[1].symbol, "shipPal");
@@ -165,9 +167,74 @@ TEST(ConvertImage, WritesDefinesAndBlocksInOrder) {
     const ConvertedAsset direct =
         ConvertImage(testing::DirectImage(1, 1, {kRed}), Options(16), warnings);
     EXPECT_EQ(DefineNames(direct),
-              (std::vector<std::string>{"shipWidth", "shipHeight", "shipBitmapLen"}));
+              (std::vector<std::string>{"shipWidth", "shipHeight", "shipBitmapLen",
+                                        "shipBitmapCompression"}));
     EXPECT_EQ(direct.blocks.size(), 1u);
     EXPECT_TRUE(warnings.empty());
+}
+
+// Colours of one palette bank, which every depth converts.
+Image OneBankSheet(std::uint32_t width, std::uint32_t height) {
+    return testing::IndexPattern(width, height,
+                                 [](std::uint32_t x, std::uint32_t y) { return (x + y) % 16; });
+}
+
+// A sheet's frame numbers, from the sizes alone: the shape and size values
+// as the GBA's object attribute table lists them.
+TEST(ConvertImage, GivesASpriteSheetsFrameNumbers) {
+    struct Case {
+        int bpp;
+        std::uint32_t sheetWidth, sheetHeight, frameWidth, frameHeight;
+        std::int64_t frames, frameTiles, frameLen, shape, size;
+    };
+    const Case cases[] = {
+        {4, 8, 8, 8, 8, 1, 1, 32, 0, 0},       {8, 64, 64, 16, 16, 16, 4, 256, 0, 1},
+        {4, 64, 32, 32, 32, 2, 16, 512, 0, 2}, {8, 64, 128, 64, 64, 2, 64, 4096, 0, 3},
+        {4, 16, 24, 16, 8, 3, 2, 64, 1, 0},    {8, 32, 16, 32, 8, 2, 4, 256, 1, 1},
+        {4, 96, 16, 32, 16, 3, 8, 256, 1, 2},  {4, 64, 64, 64, 32, 2, 32, 1024, 1, 3},
+        {8, 8, 16, 8, 16, 1, 2, 128, 2, 0},    {4, 24, 32, 8, 32, 3, 4, 128, 2, 1},
+        {8, 64, 32, 16, 32, 4, 8, 512, 2, 2},  {4, 32, 128, 32, 64, 2, 32, 1024, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bpp) + " bpp " + std::to_string(c.frameWidth) + "x" +
+                     std::to_string(c.frameHeight) + " frames on " + std::to_string(c.sheetWidth) +
+                     "x" + std::to_string(c.sheetHeight));
+        Warnings warnings;
+        const ConvertedAsset asset =
+            ConvertImage(OneBankSheet(c.sheetWidth, c.sheetHeight),
+                         SpriteOptions(c.bpp, c.frameWidth, c.frameHeight), warnings);
+        EXPECT_EQ(DefineValue(asset, "shipFrames"), c.frames);
+        EXPECT_EQ(DefineValue(asset, "shipFrameTiles"), c.frameTiles);
+        EXPECT_EQ(DefineValue(asset, "shipFrameLen"), c.frameLen);
+        EXPECT_EQ(DefineValue(asset, "shipObjShape"), c.shape);
+        EXPECT_EQ(DefineValue(asset, "shipObjSize"), c.size);
+        // Uncompressed, the frames fill the tile data exactly.
+        EXPECT_EQ(DefineValue(asset, "shipTilesLen"), c.frames * c.frameLen);
+    }
+
+    // In order after the data; compressed, the frame length stays the
+    // unpacked one.
+    ConversionOptions packed = SpriteOptions(4, 8, 16);
+    packed.compression = Compression::Lz77;
+    Warnings warnings;
+    const ConvertedAsset asset = ConvertImage(NumberedTiles(16, 16), packed, warnings);
+    EXPECT_EQ(
+        DefineNames(asset),
+        (std::vector<std::string>{"shipWidth", "shipHeight", "shipTilesLen", "shipTilesCompression",
+                                  "shipFrames", "shipFrameTiles", "shipFrameLen", "shipObjShape",
+                                  "shipObjSize", "shipPalBank", "shipPalLen"}));
+    EXPECT_EQ(DefineValue(asset, "shipFrameLen"), 64);
+    EXPECT_EQ(DefineValue(asset, "shipTilesCompression"), 0x10);
+
+    // Tiles and the palette alone have no frames.
+    ConversionOptions paletteOnly = SpriteOptions(8, 16, 16);
+    paletteOnly.paletteOnly = true;
+    for (const ConversionOptions& options : {Options(8, Layout::Tiles), paletteOnly}) {
+        const std::vector<std::string> names =
+            DefineNames(ConvertImage(NumberedTiles(16, 16), options, warnings));
+        EXPECT_EQ(std::find(names.begin(), names.end(), "shipFrames"), names.end());
+        EXPECT_EQ(std::find(names.begin(), names.end(), "shipObjShape"), names.end());
+    }
 }
 
 struct PaletteCase {
@@ -225,7 +292,8 @@ TEST(ConvertImage, LeavesOutThePaletteOrTheData) {
     noPalette.writePalette = false;
     const ConvertedAsset withoutPalette = ConvertImage(TwoTiles(), noPalette, warnings);
     EXPECT_EQ(DefineNames(withoutPalette),
-              (std::vector<std::string>{"shipWidth", "shipHeight", "shipTilesLen"}));
+              (std::vector<std::string>{"shipWidth", "shipHeight", "shipTilesLen",
+                                        "shipTilesCompression"}));
     ASSERT_EQ(withoutPalette.blocks.size(), 1u);
     EXPECT_EQ(withoutPalette.blocks[0].symbol, "shipTiles");
 
@@ -302,6 +370,31 @@ TEST(ConvertImage, SwapsTheTransparentEntryBeforeCheckingThe4BppRange) {
     Warnings warnings;
     const ConvertedAsset asset = ConvertImage(image, options, warnings);
     EXPECT_EQ(FindBlock(asset, "shipBitmap")->bytes, (Bytes{0x01, 0, 0, 0}));
+}
+
+TEST(ConvertImage, FindsThe4BppBankAfterTheTransparentEntrySwaps) {
+    // 16x8: index 3 (bank 0) on the left, 17 and one 20 (bank 1) on the
+    // right. With index 3 transparent the image lies in bank 1 alone; before
+    // the swap it would mix banks 0 and 1.
+    const Image image = testing::IndexPattern(16, 8, [](std::uint32_t x, std::uint32_t y) {
+        if (y == 7 && x == 15) return 20;
+        return x < 8 ? 3 : 17;
+    });
+    Bytes bitmap;
+    for (int y = 0; y < 8; ++y) bitmap = Concat({bitmap, Repeat(0x00, 4), Repeat(0x11, 4)});
+    bitmap.back() = 0x41;
+    for (const Layout layout : {Layout::Bitmap, Layout::Tiles}) {
+        SCOPED_TRACE(layout == Layout::Tiles ? "tiles" : "bitmap");
+        ConversionOptions options = Options(4, layout);
+        options.transparent = std::uint8_t{3};
+        Warnings warnings;
+        const ConvertedAsset asset = ConvertImage(image, options, warnings);
+        EXPECT_EQ(DefineValue(asset, "shipPalBank"), 1);
+        const Bytes expected =
+            layout == Layout::Tiles ? Concat({Repeat(0x00, 32), Repeat(0x11, 31), {0x41}}) : bitmap;
+        EXPECT_EQ(FindBlock(asset, layout == Layout::Tiles ? "shipTiles" : "shipBitmap")->bytes,
+                  expected);
+    }
 }
 
 TEST(ConvertImage, PassesOnTheWarnings) {

@@ -3,6 +3,8 @@
 // option combinations that cannot convert.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,8 +136,9 @@ TEST(MapConversion, WritesTilesMapAndPaletteWithTheirDefines) {
     const ConvertedAsset asset = ConvertImage(
         Grid(2, 1, {InBank(Pattern(1), 0), InBank(Pattern(2), 3)}), MapOptions(4), warnings);
     EXPECT_EQ(testing::DefineNames(asset),
-              (std::vector<std::string>{"bgWidth", "bgHeight", "bgTilesLen", "bgMapLen",
-                                        "bgMapWidth", "bgMapHeight", "bgPalLen"}));
+              (std::vector<std::string>{"bgWidth", "bgHeight", "bgTilesLen", "bgTilesCompression",
+                                        "bgMapLen", "bgMapCompression", "bgMapWidth", "bgMapHeight",
+                                        "bgPalLen"}));
     EXPECT_EQ(testing::BlockSymbols(asset),
               (std::vector<std::string>{"bgTiles", "bgMap", "bgPal"}));
     // 16 entries per bank up to the highest bank used: banks 0 to 3.
@@ -147,6 +150,52 @@ TEST(MapConversion, WritesTilesMapAndPaletteWithTheirDefines) {
         testing::DefineValue(ConvertImage(Grid(1, 1, {Pattern(1)}), counted, warnings), "bgPalLen"),
         40);
     EXPECT_TRUE(warnings.empty());
+}
+
+// The background size bits come only where a regular background shows the
+// stored map whole: screen blocks of 32 x 32 to 64 x 64 entries.
+TEST(MapConversion, GivesTheScreenSizeOfAMapInScreenblocksThatFitsABackground) {
+    const auto screenblocks = [](int bpp) {
+        ConversionOptions o = MapOptions(bpp);
+        o.mapLayout = MapLayout::Screenblocks;
+        return o;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t columns, rows;
+        ConversionOptions options;
+        std::optional<std::int64_t> screenSize;
+    };
+    const Case cases[] = {
+        {"32 x 32", 32, 32, screenblocks(4), 0},
+        {"30 x 20 padded to 32 x 32", 30, 20, screenblocks(8), 0},
+        {"64 x 32", 64, 32, screenblocks(4), 1},
+        {"33 x 1 padded to 64 x 32", 33, 1, screenblocks(4), 1},
+        {"32 x 64", 32, 64, screenblocks(8), 2},
+        {"64 x 64", 40, 34, screenblocks(4), 3},
+        {"96 x 32: wider than a background", 96, 32, screenblocks(4), std::nullopt},
+        {"32 x 96: taller than a background", 32, 96, screenblocks(4), std::nullopt},
+        {"flat 32 x 32", 32, 32, MapOptions(4), std::nullopt},
+        {"affine 32 x 32", 32, 32, MapOptions(8, MapKind::Affine), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TilePixels> tiles(std::size_t{c.columns} * c.rows, Pattern(1));
+        Warnings warnings;
+        const ConvertedAsset asset =
+            ConvertImage(Grid(c.columns, c.rows, tiles), c.options, warnings);
+        const Define* size = testing::FindDefine(asset, "bgMapScreenSize");
+        if (!c.screenSize) {
+            EXPECT_EQ(size, nullptr);
+            continue;
+        }
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(size->value, *c.screenSize);
+        // Right after the map's size, before the palette.
+        const std::vector<std::string> names = testing::DefineNames(asset);
+        const auto at = std::find(names.begin(), names.end(), "bgMapScreenSize");
+        EXPECT_EQ(*(at - 1), "bgMapHeight");
+    }
 }
 
 TEST(MapConversion, ScreenblocksPadToWholeBlocksInRowMajorBlockOrder) {

@@ -89,6 +89,12 @@ inline std::int64_t DefineValue(const ConvertedAsset& asset, const std::string& 
     return -1;
 }
 
+inline const Define* FindDefine(const ConvertedAsset& asset, const std::string& name) {
+    for (const Define& d : asset.defines)
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
 inline std::vector<std::string> DefineNames(const ConvertedAsset& asset) {
     std::vector<std::string> names;
     for (const Define& d : asset.defines) names.push_back(d.name);

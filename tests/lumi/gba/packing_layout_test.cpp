@@ -38,6 +38,33 @@ TEST(IndexPacking, PutsTheLeftPixelInTheLowNibbleAt4BppAndOneBytePerPixelAt8) {
     }
 }
 
+TEST(NibblePacking, StoresEachIndexWithinItsBank) {
+    // The bank bits go; an odd width ends each row in a half-filled byte.
+    EXPECT_EQ(PackNibbleRows(Bytes{0x11, 0x2F, 0x30, 0xF4, 0x05, 0x86}, 3, 2),
+              (Bytes{0xF1, 0x00, 0x54, 0x06}));
+}
+
+TEST(NibblePacking, TilesAreThePackedRowsGatheredInImageOrder) {
+    // 24 x 16, every index different in its low nibble from its neighbours
+    // and in each bank: the tiles must be what packing all rows and then
+    // gathering the tiles gives.
+    constexpr std::uint32_t kWidth = 24, kHeight = 16;
+    Bytes indices, withinBanks;
+    for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+        indices.push_back(static_cast<std::uint8_t>(i * 37 + i / kWidth));
+        withinBanks.push_back(indices.back() & 15);
+    }
+    const Bytes tiles = PackNibbleTiles(indices, kWidth, kHeight);
+    EXPECT_EQ(tiles, GatherTiles(PackIndexRows(withinBanks, kWidth, kHeight, 4), kWidth, 4,
+                                 ImageTileOrder(kWidth / 8, kHeight / 8)));
+    ASSERT_EQ(tiles.size(), kWidth * kHeight / 2);
+    // Tile 4 is the second row's middle one: its first byte holds (8,8), (9,8).
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return withinBanks[y * kWidth + x]; };
+    EXPECT_EQ(tiles[4 * 32], at(8, 8) | at(9, 8) << 4);
+    EXPECT_EQ(PackNibbleRows(indices, kWidth, kHeight),
+              PackIndexRows(withinBanks, kWidth, kHeight, 4));
+}
+
 TEST(ColourPacking, WritesEachColourLittleEndian) {
     EXPECT_EQ(PackColourRows({0x7FFF, 0x001F, 0x0000, 0x1234}),
               (Bytes{0xFF, 0x7F, 0x1F, 0x00, 0x00, 0x00, 0x34, 0x12}));
@@ -116,6 +143,26 @@ TEST(ObjectShapes, AreTheGbasTwelveAndNoOther) {
         for (std::uint32_t h = 0; h <= 128; ++h)
             if (IsObjectShape(w, h)) found.emplace_back(w, h);
     EXPECT_EQ(found, expected);
+}
+
+TEST(ObjectShapes, GiveTheAttributeValuesThatSelectThem) {
+    // Attribute 0 bits 14-15 (0 square, 1 wide, 2 tall), attribute 1 bits 14-15.
+    struct Case {
+        std::uint32_t width, height;
+        int shape, size;
+    };
+    const Case cases[] = {
+        {8, 8, 0, 0},  {16, 16, 0, 1}, {32, 32, 0, 2}, {64, 64, 0, 3},
+        {16, 8, 1, 0}, {32, 8, 1, 1},  {32, 16, 1, 2}, {64, 32, 1, 3},
+        {8, 16, 2, 0}, {8, 32, 2, 1},  {16, 32, 2, 2}, {32, 64, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ObjectAttributes attributes = ObjectAttributesOf(c.width, c.height);
+        EXPECT_EQ(attributes.shape, c.shape);
+        EXPECT_EQ(attributes.size, c.size);
+    }
+    EXPECT_THROW(ObjectAttributesOf(64, 16), ConversionError);
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ TEST(SharedTileSet, ReducesAcrossTheImagesInOrder) {
                                        Grid(3, 1, {y, z, Mirrored(x, true, false)})};
     const ConvertedAsset asset = Shared(images, MapOptions(8));
     EXPECT_EQ(testing::DefineNames(asset),
-              (std::vector<std::string>{"levelTilesLen", "aWidth", "aHeight", "aMapLen",
-                                        "aMapWidth", "aMapHeight", "bWidth", "bHeight", "bMapLen",
-                                        "bMapWidth", "bMapHeight", "levelPalLen"}));
+              (std::vector<std::string>{
+                  "levelTilesLen", "levelTilesCompression", "aWidth", "aHeight", "aMapLen",
+                  "aMapCompression", "aMapWidth", "aMapHeight", "bWidth", "bHeight", "bMapLen",
+                  "bMapCompression", "bMapWidth", "bMapHeight", "levelPalLen"}));
     EXPECT_EQ(testing::BlockSymbols(asset),
               (std::vector<std::string>{"levelTiles", "aMap", "bMap", "levelPal"}));
     EXPECT_EQ(testing::FindBlock(asset, "levelTiles")->bytes, testing::PackedTiles({x, y, z}, 8));
@@ -56,6 +57,21 @@ TEST(SharedTileSet, ReducesAcrossTheImagesInOrder) {
             << block.symbol;
         EXPECT_EQ(block.binaryName, map ? "map" : block.symbol == "levelTiles" ? "img" : "pal");
     }
+}
+
+TEST(SharedTileSet, EachMapInScreenblocksHasItsOwnScreenSize) {
+    ConversionOptions options = MapOptions(4);
+    options.mapLayout = MapLayout::Screenblocks;
+    options.compression = Compression::Rle;
+    const ConvertedAsset asset = Shared({Grid(30, 20, std::vector<TilePixels>(600, Pattern(1))),
+                                         Grid(40, 20, std::vector<TilePixels>(800, Pattern(2))),
+                                         Grid(70, 1, std::vector<TilePixels>(70, Pattern(3)))},
+                                        options);
+    EXPECT_EQ(testing::DefineValue(asset, "aMapScreenSize"), 0);
+    EXPECT_EQ(testing::DefineValue(asset, "bMapScreenSize"), 1);
+    EXPECT_EQ(testing::FindDefine(asset, "cMapScreenSize"), nullptr) << "96 entries wide";
+    for (const char* block : {"levelTiles", "aMap", "bMap", "cMap"})
+        EXPECT_EQ(testing::DefineValue(asset, std::string(block) + "Compression"), 0x30) << block;
 }
 
 TEST(SharedTileSet, BanksAndAffineMapsAcrossImages) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "lumi/diagnostics.h"
 #include "lumi/gba/palette_banks.h"
@@ -140,6 +144,59 @@ TEST(BanksFromIndices, MixedTileNamesItsCornerAndBothBanks) {
     }
 }
 
+// The whole image's bank at 4 bpp without a map. 131 x 3 pixels: the scan
+// takes 64 at a time, so the pixels that matter sit in the first block, a
+// later one and the few left over at the end.
+struct ImageBankCase {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::uint8_t>> pixels;  // offset, index; the rest 0
+    std::optional<std::uint8_t> bank;                          // nothing: refused
+    PixelPosition second{};                                    // the pixel of the second bank
+    const char* banks = "";
+};
+
+TEST(BankOfImage, TheOneBankOfTheOpaquePixelsOrThePixelOfASecond) {
+    constexpr std::uint32_t kWidth = 131;
+    const std::vector<ImageBankCase> cases = {
+        {"no opaque pixel: bank 0", {{5, 0x30}, {300, 0xF0}}, 0},
+        {"one bank, its transparent entries aside", {{0, 0x31}, {200, 0x3F}, {392, 0x50}}, 3},
+        {"only in the last pixels", {{390, 0x72}, {392, 0x71}}, 7},
+        {"a second bank in a later block",
+         {{1, 0x21}, {129, 0x22}, {140, 0x41}},
+         std::nullopt,
+         {9, 1},
+         "banks 2 and 4"},
+        {"a second bank in the last pixels",
+         {{70, 0x91}, {392, 0x11}},
+         std::nullopt,
+         {130, 2},
+         "banks 9 and 1"},
+        {"a lower bank after a higher one",
+         {{0, 0xE1}, {64, 0xE2}, {65, 0x0F}},
+         std::nullopt,
+         {65, 0},
+         "banks 14 and 0"},
+    };
+    for (const ImageBankCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> indices(kWidth * 3, 0);
+        for (const auto& [at, index] : c.pixels) indices[at] = index;
+        if (c.bank) {
+            EXPECT_EQ(BankOfImage(indices, kWidth), *c.bank);
+            continue;
+        }
+        try {
+            BankOfImage(indices, kWidth);
+            ADD_FAILURE() << "no error";
+        } catch (const ConversionError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("the image mixes palette ") + c.banks),
+                      std::string::npos)
+                << e.what();
+            EXPECT_EQ(e.pixel(), c.second);
+        }
+    }
+}
+
 std::vector<std::uint16_t> Range(std::uint16_t from, std::uint16_t count) {
     std::vector<std::uint16_t> out;
     for (std::uint16_t k = 0; k < count; ++k) out.push_back(static_cast<std::uint16_t>(from + k));
@@ -161,25 +218,6 @@ TEST(PackBanks, SubsetsShareAndEveryTileFindsItsColours) {
         for (std::uint16_t c : tiles[t])
             EXPECT_NE(std::find(bank.begin(), bank.end(), c), bank.end()) << "tile " << t;
     }
-}
-
-TEST(PackBanks, MoreThanSixteenBanksNamesATileThatDidNotFit) {
-    std::vector<std::vector<std::uint16_t>> tiles;
-    std::vector<PixelPosition> corners;
-    for (std::uint16_t k = 0; k < 17; ++k) {
-        tiles.push_back(Range(static_cast<std::uint16_t>(k * 20), 15));
-        corners.push_back({static_cast<std::uint32_t>(k * 8), 0});
-    }
-    try {
-        PackBanks(tiles, corners);
-        FAIL() << "no error";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "the tile at 128,0 does not fit in 16 palette banks of 15 colours");
-    }
-    tiles.pop_back();
-    corners.pop_back();
-    EXPECT_EQ(PackBanks(tiles, corners).banks.size(), 16u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lumi_program.h"
+#include "tests/lumi/compression/bios_decoders.h"
 
 namespace lumitest {
 namespace {
@@ -32,6 +33,57 @@ Outcome ConvertPicture(const std::string& bmp, const std::vector<std::string>& o
 
 std::string Define(const std::string& name, std::size_t value) {
     return "#define " + name + " " + std::to_string(value) + "\n";
+}
+
+// --- Huffman symbol size -------------------------------------------------
+
+// 4 bpp tiles under --compress huff and auto: a picture whose pixels come in
+// pairs (each two from an even x one of four pairs of indices) gets 8-bit
+// symbols, one of independent pixels (half of them 0) 4-bit ones; the stream in pic.img.bin
+// decodes to the packed tiles either way, and picTilesCompression names its type.
+TEST(HuffmanSymbols, FourBppTilesGetTheSmallerStream) {
+    constexpr std::uint32_t kSide = 64;
+    std::vector<Rgb> palette;
+    for (unsigned i = 0; i < 16; ++i)
+        palette.push_back(
+            {static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(i * 9), 40});
+    std::vector<std::uint8_t> paired, independent;
+    unsigned seed = 5;
+    for (std::uint32_t p = 0; p < kSide * kSide; ++p) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned pair = (seed >> 16) % 4;
+        paired.push_back(p % 2 == 0 ? static_cast<std::uint8_t>(1 + 2 * pair)
+                                    : static_cast<std::uint8_t>(paired.back() + 1));
+        independent.push_back(static_cast<std::uint8_t>((seed >> 28) % 2 ? 0 : (seed >> 20) % 16));
+    }
+    struct SymbolCase {
+        const char* name;
+        const std::vector<std::uint8_t>& indices;
+        std::uint8_t type;
+    };
+    for (const SymbolCase& c :
+         {SymbolCase{"paired", paired, 0x28}, SymbolCase{"independent", independent, 0x24}}) {
+        for (const char* method : {"huff", "auto"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + method);
+            const Outcome o = ConvertPicture(
+                Bmp8(kSide, kSide, palette, c.indices),
+                {"--bpp", "4", "--tiles", "--no-tile-reduce", "-f", "bin", "--compress", method});
+            ASSERT_EQ(o.result.exitStatus, 0) << o.result.err;
+            const std::string& stream = o.files.at("pic.img.bin");
+            ASSERT_FALSE(stream.empty());
+            EXPECT_EQ(static_cast<std::uint8_t>(stream[0]), c.type);
+            // The header names the symbol size the stream has.
+            EXPECT_NE(o.files.at("pic.h").find(std::string("#define picTilesCompression 0x") +
+                                               (c.type == 0x28 ? "28" : "24") + "\n"),
+                      std::string::npos)
+                << o.files.at("pic.h");
+            const std::string tiles = Packed4(InTileOrder(c.indices, kSide, kSide, kSide, kSide));
+            const std::vector<std::uint8_t> decoded = lumi::testing::DecodeHuffman(
+                std::vector<std::uint8_t>(stream.begin(), stream.end()));
+            EXPECT_EQ(std::string(decoded.begin(), decoded.end()), tiles);
+            EXPECT_LT(stream.size(), tiles.size() * (c.type == 0x28 ? 30 : 85) / 100);
+        }
+    }
 }
 
 // --- Layouts -------------------------------------------------------------
@@ -66,6 +118,10 @@ struct LayoutCase {
     int bpp;
     std::uint32_t frameWidth;  // 0: bitmap layout
     std::uint32_t frameHeight;
+    // Sprites: the object attribute values of the frame size, from the
+    // hardware's table (attribute 0 bits 14-15, attribute 1 bits 14-15).
+    int objShape = -1;
+    int objSize = -1;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
@@ -99,10 +155,22 @@ TEST_P(Layouts, ArrangeAndPackThePixels) {
 
     const std::string& header = o.files.at("pic.h");
     const std::string block = c.frameWidth == 0 ? "picBitmap" : "picTiles";
-    EXPECT_NE(header.find(Define("picWidth", kSheetWidth) + Define("picHeight", kSheetHeight) +
-                          Define(block + "Len", data.size())),
-              std::string::npos)
+    EXPECT_NE(
+        header.find(Define("picWidth", kSheetWidth) + Define("picHeight", kSheetHeight) +
+                    Define(block + "Len", data.size()) + "#define " + block + "Compression 0x00\n"),
+        std::string::npos)
         << header;
+    if (c.objShape >= 0) {
+        const std::size_t frameBytes = std::size_t{c.frameWidth} * c.frameHeight * c.bpp / 8;
+        EXPECT_NE(header.find(Define("picFrames", data.size() / frameBytes) +
+                              Define("picFrameTiles", c.frameWidth * c.frameHeight / 64) +
+                              Define("picFrameLen", frameBytes) +
+                              Define("picObjShape", c.objShape) + Define("picObjSize", c.objSize)),
+                  std::string::npos)
+            << header;
+    } else {
+        EXPECT_EQ(header.find("picFrames"), std::string::npos) << header;
+    }
     if (c.bpp == 16) {
         EXPECT_EQ(o.files.count("pic.pal.bin"), 0u) << "direct colour has no palette";
         EXPECT_EQ(header.find("picPal"), std::string::npos);
@@ -122,15 +190,70 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"bitmap16", {"--bpp", "16"}, 16, 0, 0},
                     LayoutCase{"tiles8", {"--tiles"}, 8, kSheetWidth, kSheetHeight},
                     LayoutCase{"tiles4", {"--tiles", "--bpp=4"}, 4, kSheetWidth, kSheetHeight},
-                    LayoutCase{"sprite8x8_4", {"--sprite", "8x8", "--bpp", "4"}, 4, 8, 8},
-                    LayoutCase{"sprite16x16_8", {"--sprite", "16x16"}, 8, 16, 16},
-                    LayoutCase{"sprite16x16_4", {"--sprite=16x16", "--bpp", "4"}, 4, 16, 16},
-                    LayoutCase{"sprite32x16_8", {"--sprite", "32x16"}, 8, 32, 16},
-                    LayoutCase{"sprite16x8_4", {"--sprite", "16x8", "--bpp", "4"}, 4, 16, 8},
-                    LayoutCase{"sprite8x32_8", {"--sprite", "8x32"}, 8, 8, 32},
-                    LayoutCase{"sprite16x32_4", {"--sprite", "16x32", "--bpp", "4"}, 4, 16, 32},
-                    LayoutCase{"sprite32x32_8", {"--sprite", "32x32"}, 8, 32, 32}),
+                    LayoutCase{"sprite8x8_4", {"--sprite", "8x8", "--bpp", "4"}, 4, 8, 8, 0, 0},
+                    LayoutCase{"sprite16x16_8", {"--sprite", "16x16"}, 8, 16, 16, 0, 1},
+                    LayoutCase{"sprite16x16_4", {"--sprite=16x16", "--bpp", "4"}, 4, 16, 16, 0, 1},
+                    LayoutCase{"sprite32x16_8", {"--sprite", "32x16"}, 8, 32, 16, 1, 2},
+                    LayoutCase{"sprite16x8_4", {"--sprite", "16x8", "--bpp", "4"}, 4, 16, 8, 1, 0},
+                    LayoutCase{"sprite8x32_8", {"--sprite", "8x32"}, 8, 8, 32, 2, 1},
+                    LayoutCase{
+                        "sprite16x32_4", {"--sprite", "16x32", "--bpp", "4"}, 4, 16, 32, 2, 2},
+                    LayoutCase{"sprite32x32_8", {"--sprite", "32x32"}, 8, 32, 32, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- The numbers a game picks its BIOS call and background size by ----------
+
+// A map in screen blocks under --compress auto: each format's header names
+// the stream type that starts each block as written (0x00 for a block kept
+// as it is), and the background size of the map.
+TEST(GameNumbers, EveryFormatsHeaderNamesTheStreamTypesAndTheScreenSize) {
+    // 64 x 16 pixels of two tiles: the map compresses, the tiles may not.
+    std::vector<std::uint8_t> indices;
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x)
+            indices.push_back(
+                static_cast<std::uint8_t>((x / 8 + y / 8) % 2 ? (x * 5 + y) % 16 : 1));
+    const std::string bmp = Bmp8(64, 16, SheetPalette(), indices);
+    const std::vector<std::string> options = {"--tiles",      "--bpp",        "4",          "--map",
+                                              "--map-layout", "screenblocks", "--compress", "auto"};
+    std::vector<std::string> bin = options;
+    bin.insert(bin.end(), {"-f", "bin"});
+    const Outcome binary = ConvertPicture(bmp, bin);
+    ASSERT_EQ(binary.result.exitStatus, 0) << binary.result.err;
+    const auto typeOf = [&](const std::string& file) {
+        const std::string& data = binary.files.at(file);
+        // A stream's header starts with its type, of the four the BIOS knows.
+        const auto first = static_cast<unsigned char>(data.at(0));
+        const bool stream = first == 0x10 || first == 0x24 || first == 0x28 || first == 0x30;
+        return stream ? first : 0x00;
+    };
+    const auto hex = [](unsigned value) {
+        const char digits[] = "0123456789ABCDEF";
+        return std::string("0x") + digits[value >> 4] + digits[value & 15];
+    };
+    const unsigned mapType = typeOf("pic.map.bin");
+    EXPECT_NE(mapType, 0x00u) << "a map of two entries repeated compresses";
+    const std::string expected =
+        "#define picTilesCompression " + hex(typeOf("pic.img.bin")) + "\n#define picMapLen " +
+        std::to_string(binary.files.at("pic.map.bin").size()) + "\n#define picMapCompression " +
+        hex(mapType) + "\n#define picMapWidth 32\n#define picMapHeight 32\n" +
+        "#define picMapScreenSize 0\n";
+    for (const char* format : {"bin", "c", "asm"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-f", format});
+        const Outcome o = std::string(format) == "bin" ? binary : ConvertPicture(bmp, args);
+        ASSERT_EQ(o.result.exitStatus, 0) << o.result.err;
+        const std::string& header = o.files.at("pic.h");
+        EXPECT_NE(header.find(expected), std::string::npos) << header;
+    }
+
+    // Flat, the map names no background size.
+    const Outcome flat = ConvertPicture(bmp, {"--tiles", "--bpp", "4", "--map", "-f", "bin"});
+    ASSERT_EQ(flat.result.exitStatus, 0) << flat.result.err;
+    EXPECT_NE(flat.files.at("pic.h").find("#define picMapCompression 0x00\n"), std::string::npos);
+    EXPECT_EQ(flat.files.at("pic.h").find("ScreenSize"), std::string::npos);
+}
 
 // --- Palette building and transparency -----------------------------------
 

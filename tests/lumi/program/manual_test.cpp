@@ -1,9 +1,11 @@
 // The manual page and the program agree on the options: every option that
-// lumi --help lists is described in man/lumi.1.
+// lumi --help lists is described in man/lumi.1; and every define the header
+// can hold is named in both.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lumi_program.h"
 
@@ -47,6 +49,53 @@ TEST(Manual, DescribesEveryOptionOfTheHelp) {
     for (const char* shortForm :
          {".It Fl o Ar", ".It Fl d Ar", ".It Fl n Ar", ".It Fl f Ar", ".It Fl v ,", ".It Fl q ,"})
         EXPECT_NE(manual.find(shortForm), std::string::npos) << shortForm;
+}
+
+// The names after "#define " in a header, the include guard left out.
+std::set<std::string> DefineNames(const std::string& header) {
+    std::set<std::string> names;
+    for (std::size_t at = header.find("#define "); at != std::string::npos;
+         at = header.find("#define ", at + 1)) {
+        const std::size_t start = at + 8;
+        const std::string name = header.substr(start, header.find_first_of(" \n", start) - start);
+        if (name.rfind("LUMI_", 0) != 0) names.insert(name);
+    }
+    return names;
+}
+
+TEST(Manual, NamesEveryDefineOfTheHeaderAsHelpDoes) {
+    const std::vector<std::vector<std::string>> conversions = {
+        {"--bpp", "16"},
+        {"--bpp", "4"},
+        {"--sprite", "8x16", "--bpp", "4"},
+        {"--map", "--map-layout", "screenblocks", "--compress", "auto"},
+        {"--map", "--bpp", "4", "--palette-bank", "2", "--tile-offset", "8"},
+    };
+    ScratchDir dir;
+    std::vector<std::uint8_t> indices(16 * 16);
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 2);
+    WriteFileBytes(dir / "pic.bmp", Bmp8(16, 16, {{0, 0, 0}, {255, 255, 255}}, indices));
+    std::set<std::string> names;
+    for (std::vector<std::string> args : conversions) {
+        args.insert(args.end(), {"-n", "ship", "-f", "bin", "pic.bmp"});
+        const ProgramResult run = Lumi(args, dir.path());
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        for (const std::string& name : DefineNames(ReadFileBytes(dir / "pic.h")))
+            names.insert(name);
+    }
+    for (const char* expected : {"shipTilesCompression", "shipMapScreenSize", "shipObjShape"})
+        EXPECT_EQ(names.count(expected), 1u) << expected;
+    const std::string help = Lumi({"--help"}, dir.path()).out;
+    const std::string manual = ReadFileBytes(std::string(LUMI_MANUAL_DIR) + "/lumi.1.in");
+    for (const std::string& name : names) {
+        EXPECT_NE(help.find(name), std::string::npos) << name << " in --help";
+        // A symbol in the manual is a variable name: "Va name" or in a list
+        // of them after one.
+        EXPECT_TRUE(manual.find("Va " + name + "\n") != std::string::npos ||
+                    manual.find("Va " + name + " ") != std::string::npos ||
+                    manual.find(", " + name) != std::string::npos)
+            << name << " in the manual";
+    }
 }
 
 }  // namespace

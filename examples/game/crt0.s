@@ -1,6 +1,7 @@
-@ Start-up code for the test programs: the cartridge header the GBA reads at
-@ 0x08000000, then the stacks, .data copied from ROM, .bss cleared, and main.
-@ The programs never return; if main does, the CPU waits in a loop.
+@ Start-up code for a GBA cartridge program (with gba.ld): the cartridge
+@ header the GBA reads at 0x08000000, then the stacks, .data copied from ROM,
+@ .bss cleared, and main. A game never returns; if main does, the CPU waits in
+@ a loop. Change the title and game code below to your game's.
 
     .section .text.start, "ax"
     .arm
@@ -23,7 +24,7 @@ _start:
     .equ    FIXED_VALUE, 0x96         @ required by the BIOS
     .equ    VERSION, 0
 
-    .ascii  "LUMI TEST\0\0\0"         @ game title, 12 bytes
+    .ascii  "LUMI GAME\0\0\0"         @ game title, 12 bytes
     .byte   GAME_CODE_0, GAME_CODE_1, GAME_CODE_2, GAME_CODE_3
     .byte   MAKER_0, MAKER_1
     .byte   FIXED_VALUE
@@ -34,7 +35,7 @@ _start:
     @ The complement: the bytes 0xA0 to 0xBC plus this one plus 0x19 sum to 0
     @ modulo 256. The title's bytes are summed by hand here, since the
     @ assembler cannot read back what it has emitted.
-    .equ    TITLE_SUM, 'L' + 'U' + 'M' + 'I' + ' ' + 'T' + 'E' + 'S' + 'T'
+    .equ    TITLE_SUM, 'L' + 'U' + 'M' + 'I' + ' ' + 'G' + 'A' + 'M' + 'E'
     .equ    HEADER_SUM, TITLE_SUM + GAME_CODE_0 + GAME_CODE_1 + GAME_CODE_2 + GAME_CODE_3 + MAKER_0 + MAKER_1 + FIXED_VALUE + VERSION
     .byte   (-(HEADER_SUM + 0x19)) & 0xFF
     .fill   2, 1, 0                   @ reserved

@@ -1,12 +1,13 @@
-/* Memory layout of the test programs: code and read-only data (the converted
-   pictures among it) in the cartridge ROM, variables in the 32 KiB of IWRAM.
-   EWRAM is left to the programs (decompression buffers) and to the word the
-   programs set when their picture is on screen (gba.h). */
+/* Memory layout of a GBA cartridge program: code and read-only data (the
+   converted graphics among it) in the cartridge ROM, variables and the stacks
+   in the 32 KiB of IWRAM, the C library's heap (malloc) in the 256 KiB of
+   EWRAM. Used with crt0.s, which copies .data and clears .bss. */
 ENTRY(_start)
 
 MEMORY {
     rom   (rx)  : ORIGIN = 0x08000000, LENGTH = 32M
     iwram (rwx) : ORIGIN = 0x03000000, LENGTH = 32K
+    ewram (rwx) : ORIGIN = 0x02000000, LENGTH = 256K
 }
 
 /* The BIOS keeps its own variables in the last 256 bytes of IWRAM; the
@@ -41,3 +42,8 @@ SECTIONS {
         __bss_end = .;
     } > iwram
 }
+
+/* Where the C library's sbrk starts the heap, should the program call
+   malloc: the start of EWRAM, growing up. */
+PROVIDE(end = ORIGIN(ewram));
+PROVIDE(__heap_limit = ORIGIN(ewram) + LENGTH(ewram));
