@@ -6,9 +6,11 @@
 
 #include "byte_sink.h"
 #include "diagnostic.h"
+#include "header_file.h"
 #include "header_writer.h"
 #include "output_names.h"
-#include "platform/files.h"
+#include "platform/host_system.h"
+#include "platform/input_stream.h"
 #include "tile_order.h"
 
 namespace converters {
@@ -17,7 +19,7 @@ namespace {
 
 class ImageFileInput : public PcxInput {
   public:
-    explicit ImageFileInput(ImageFile& file) : file_(file) {}
+    explicit ImageFileInput(os::InputStream& file) : file_(file) {}
     std::size_t Read(std::uint8_t* into, std::size_t size) override {
         return file_.Read(into, size);
     }
@@ -27,7 +29,7 @@ class ImageFileInput : public PcxInput {
     bool Failed() const override { return file_.Failed(); }
 
   private:
-    ImageFile& file_;
+    os::InputStream& file_;
 };
 
 class HeaderFileSink : public ByteSink {
@@ -39,6 +41,13 @@ class HeaderFileSink : public ByteSink {
     HeaderFile& file_;
 };
 
+// Where --help sends the reader: the manual page, or on Windows, which has no
+// man reader, the page as text in the release ZIP.
+std::string ManualPlace(const std::string& programName) {
+    if (os::kSystem == os::System::Windows) return "The manual: man\\" + programName + ".txt\n";
+    return "The manual: man " + programName + "\n";
+}
+
 void PrintHelp(std::ostream& out, const std::string& programName, PixelOrder order) {
     out << "Usage: " << programName << " IMAGE.pcx [OUTPUT.h]\n"
         << "Turns a 256-colour PCX image into a C header of its pixel words, "
@@ -46,13 +55,7 @@ void PrintHelp(std::ostream& out, const std::string& programName, PixelOrder ord
         << ", and its palette in 15-bit colour.\n"
         << "  --help     print this text\n"
         << "  --version  print the version\n"
-#ifdef _WIN32
-        // The ZIP carries the manual pages as text files.
-        << "The manual: man\\" << programName << ".txt\n"
-#else
-        << "The manual: man " << programName << '\n'
-#endif
-        << std::flush;
+        << ManualPlace(programName) << std::flush;
 }
 
 void PrintSizeLines(std::ostream& out, const PcxReadReport& report) {
@@ -148,7 +151,7 @@ int Convert(const std::vector<std::string>& args, PixelOrder order, const std::s
 bool ReadPcxImage(const std::string& path, ImageRecord& image, PaletteTable& palette,
                   ConsoleStreams console, const std::string& programName) {
     const std::string shownPath = Shown(path, console);
-    ImageFile file;
+    os::InputStream file;
     if (!file.Open(path)) {
         console.out << "string" << std::flush << "string" << std::flush;
         ReportCause(console.diagnostics, programName, shownPath, file.ErrorText());

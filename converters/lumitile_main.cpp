@@ -2,16 +2,16 @@
 #include <iostream>
 
 #include "converter_run.h"
-#include "error_terminal.h"
-#include "platform/arguments.h"
 #include "platform/ending_signals.h"
 #include "platform/key_wait.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
     os::EnsureStandardStreamsOpen();
     os::PrepareForEndingSignals();
-    return converters::RunConverter(
-        converters::ProgramArguments(argc, argv), converters::PixelOrder::Tiles, "lumitile",
-        {std::cout, std::cerr, converters::StandardErrorIsTerminal()}, converters::WaitForKey);
+    return converters::RunConverter(os::ProgramArguments(argc, argv, os::CommandLineText::CodePage),
+                                    converters::PixelOrder::Tiles, "lumitile",
+                                    {std::cout, std::cerr, os::IsConsole(os::Stream::Error)},
+                                    [] { os::WaitForKey(os::KeyWait::LeaveKeyForShell); });
 }

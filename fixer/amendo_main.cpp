@@ -3,14 +3,16 @@
 // identifiers restored.
 #include <iostream>
 #include <new>
+#include <span>
 
 #include "command_text.h"
 #include "dialogue.h"
 #include "error_locations.h"
 #include "fatal_error.h"
 #include "header_rewrite.h"
-#include "platform/command_tail.h"
-#include "platform/console.h"
+#include "platform/console_keys.h"
+#include "platform/key_wait.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -21,9 +23,9 @@ constexpr int kStatusNotEnoughArguments = 2;
 
 int ReportFatalError(const amendo::FatalError& error) {
     std::cout << amendo::FormatFatalReport(error) << std::flush;
-    if (amendo::platform::StdinIsTerminal() && amendo::platform::StdoutIsTerminal()) {
+    if (os::IsConsole(os::Stream::Input) && os::IsConsole(os::Stream::Output)) {
         std::cout << "\n" << amendo::kReturnToSystemPrompt << std::flush;
-        amendo::platform::WaitForFreshKeyPress();
+        os::WaitForKey(os::KeyWait::TakeFreshKey);
         std::cout << "\n" << std::flush;
     }
     return kStatusFailed;
@@ -34,13 +36,14 @@ int ReportFatalError(const amendo::FatalError& error) {
 int main(int argc, char** argv) {
     using namespace amendo;
     os::EnsureStandardStreamsOpen();
-    platform::PrepareProcessSignals();
+    os::PrepareKeyboardForEndingSignals();
     std::ios::sync_with_stdio(false);
-    if (platform::StdoutIsTerminal()) std::cout << std::unitbuf;
+    if (os::IsConsole(os::Stream::Output)) std::cout << std::unitbuf;
 
     try {
-        const std::string text =
-            TakeCommandText(platform::CommandTail(argc, argv));
+        const std::string text = TakeCommandText(
+            CommandTail(os::TypedCommandLine(),
+                        std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0)));
         // Asked for by people and scripts: no screen clear, no file touched.
         switch (RequestIn(text)) {
             case Request::Help:
@@ -52,11 +55,11 @@ int main(int argc, char** argv) {
             case Request::Rewrite:
                 break;
         }
-        platform::ClearScreen(std::cout);
+        os::ClearScreen(std::cout);
         const CommandWords words = SplitCommandText(text);
         const FileNames names = NamesFromWords(words);
         const ConsoleKind consoleKind =
-            platform::StdoutIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe;
+            os::IsConsole(os::Stream::Output) ? ConsoleKind::Terminal : ConsoleKind::FileOrPipe;
 
         const NextStep next = ShowOpeningMessages(words.count, names, std::cout, consoleKind);
         if (next != NextStep::EndNotEnoughArguments) {
@@ -67,9 +70,9 @@ int main(int argc, char** argv) {
             case NextStep::EndNotEnoughArguments:
                 return kStatusNotEnoughArguments;
             case NextStep::AskFirst: {
-                platform::RawKeyboard keyboard;
-                switch (AskOverwrite(ShownName(names.output, consoleKind), platform::NextKey,
-                                     std::cout)) {
+                os::RawKeyboard keyboard;
+                switch (
+                    AskOverwrite(ShownName(names.output, consoleKind), os::NextKey, std::cout)) {
                     case Answer::GoOn:
                         break;
                     case Answer::Decline:

@@ -24,6 +24,13 @@ std::string_view TailAfterProgramName(std::string_view commandLine) {
     return commandLine.substr(end);
 }
 
+std::string CommandTail(const std::optional<std::string>& typedLine,
+                        std::span<const char* const> arguments) {
+    // A wildcard in a typed name is refused as "Bad file name", never expanded.
+    if (typedLine) return std::string(TailAfterProgramName(*typedLine));
+    return JoinArguments(arguments);
+}
+
 std::string TakeCommandText(std::string_view tail) {
     std::size_t start = 0;
     while (start < tail.size() && tail[start] == ' ') ++start;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ std::string JoinArguments(std::span<const char* const> arguments);
 // space or tab. The one space or tab that ends the name is left out; every
 // blank after it stays, so repeated blanks still give empty words.
 std::string_view TailAfterProgramName(std::string_view commandLine);
+
+// The command tail: everything the user typed after the program name. Where
+// the system keeps the whole line as typed (`typedLine`), every blank stays
+// where the user typed it; where the shell has split it, the arguments are
+// joined with single blanks, so repeated blanks are lost.
+std::string CommandTail(const std::optional<std::string>& typedLine,
+                        std::span<const char* const> arguments);
 
 // Skips leading blanks and ends the text at the first CR or NUL. The text stays
 // as typed: the file system gets the names so, and only what is shown is

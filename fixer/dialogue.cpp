@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "line_repair.h"
+#include "platform/host_system.h"
 
 namespace amendo {
 
@@ -10,11 +11,8 @@ namespace {
 
 // Where --help sends the reader: the manual page, or on Windows, which has no
 // man reader, the page as text in the release ZIP (beside bin\).
-#ifdef _WIN32
-constexpr const char* kManualPlace = "man\\amendo.txt";
-#else
-constexpr const char* kManualPlace = "man amendo";
-#endif
+constexpr const char* kManualPlace =
+    os::kSystem == os::System::Windows ? "man\\amendo.txt" : "man amendo";
 
 void ShowFullBanner(std::ostream& console) {
     console << "Amendo - lumitile / lumicast .h file fixer\n"

@@ -1,6 +1,35 @@
 #include "files.h"
 
+#include "platform/failure_causes.h"
+
 namespace amendo {
+
+// Each kind of cause turned into the message a user of amendo has always seen
+// for it.
+FailureKind FailureForErrno(FileStep step, int err, bool onDevice) {
+    switch (os::CauseOf(err)) {
+        case os::Cause::NoSuchFile:
+            return step == FileStep::OpenForWriting ? FailureKind::PathNotFound
+                                                    : FailureKind::FileNotFound;
+        case os::Cause::NoSuchPath:
+            return FailureKind::PathNotFound;
+        case os::Cause::NoSpace:
+            return onDevice ? FailureKind::DeviceIoError : FailureKind::DiskFull;
+        case os::Cause::AccessDenied:
+            return FailureKind::PathFileAccessError;
+        case os::Cause::InUse:
+            return FailureKind::PermissionDenied;
+        case os::Cause::TooManyOpenFiles:
+            return FailureKind::TooManyFiles;
+        case os::Cause::BadName:
+            return FailureKind::BadFileName;
+        case os::Cause::DeviceError:
+            return FailureKind::DeviceIoError;
+        case os::Cause::Other:
+            break;
+    }
+    return FailureForStep(step);
+}
 
 namespace {
 
@@ -17,16 +46,16 @@ void CheckName(const std::string& name, ErrorLocation where) {
 
 // A missing file and a missing directory on the way to it get different
 // messages.
-[[noreturn]] void FailOpening(FileStep step, const platform::Outcome& outcome,
-                              const std::string& name, ErrorLocation where) {
+[[noreturn]] void FailOpening(FileStep step, const os::Outcome& outcome, const std::string& name,
+                              ErrorLocation where) {
     if (outcome.openAlready) Fail(FailureKind::FileAlreadyOpen, where);
     const FailureKind kind = FailureForErrno(step, outcome.code);
-    if (kind == FailureKind::FileNotFound && !platform::DirectoryOfNameExists(name))
+    if (kind == FailureKind::FileNotFound && !os::DirectoryOfNameExists(name))
         Fail(FailureKind::PathNotFound, where);
     Fail(kind, where);
 }
 
-[[noreturn]] void FailAt(FileStep step, const platform::Outcome& outcome, ErrorLocation where,
+[[noreturn]] void FailAt(FileStep step, const os::Outcome& outcome, ErrorLocation where,
                          bool onDevice = false) {
     Fail(FailureForErrno(step, outcome.code, onDevice), where);
 }
@@ -35,19 +64,19 @@ void CheckName(const std::string& name, ErrorLocation where) {
 
 InputFile::InputFile(const std::string& name, ErrorLocation where) : where_(where) {
     CheckName(name, where);
-    const std::string resolved = platform::ResolveName(name);
-    const platform::Outcome opened = file_.Open(resolved);
+    const std::string resolved = os::ResolveName(name);
+    const os::Outcome opened = file_.Open(resolved);
     if (!opened.ok()) FailOpening(FileStep::OpenForReading, opened, resolved, where);
 }
 
 InputFile::InputFile(const OutputFile& written, ErrorLocation where) : where_(where) {
-    const platform::Outcome opened = file_.Reopen(written.file_);
+    const os::Outcome opened = file_.Reopen(written.file_);
     if (!opened.ok()) FailAt(FileStep::OpenForReading, opened, where);
 }
 
 std::size_t InputFile::ReadSome(char* into, std::size_t capacity) {
     std::size_t got = 0;
-    const platform::Outcome read = file_.ReadSome(into, capacity, got);
+    const os::Outcome read = file_.ReadSome(into, capacity, got);
     if (!read.ok()) FailAt(FileStep::Reading, read, AtStep(where_, location::kReadStep));
     return got;
 }
@@ -55,18 +84,18 @@ std::size_t InputFile::ReadSome(char* into, std::size_t capacity) {
 OutputFile::OutputFile(const std::string& name, FileIdentity openAlready, ErrorLocation where)
     : where_(where) {
     CheckName(name, where);
-    const platform::Outcome made = file_.Create(name, openAlready);
+    const os::Outcome made = file_.Create(name, openAlready);
     if (!made.ok()) FailOpening(FileStep::OpenForWriting, made, name, where);
 }
 
 void OutputFile::WriteAll(const char* bytes, std::size_t count) {
-    const platform::Outcome written = file_.WriteAll(bytes, count);
+    const os::Outcome written = file_.WriteAll(bytes, count);
     if (!written.ok())
         FailAt(FileStep::Writing, written, AtStep(where_, location::kWriteStep), file_.onDevice());
 }
 
 void OutputFile::Close() {
-    const platform::Outcome closed = file_.Close();
+    const os::Outcome closed = file_.Close();
     if (!closed.ok())
         FailAt(FileStep::Writing, closed, AtStep(where_, location::kCloseStep), file_.onDevice());
 }
@@ -75,7 +104,7 @@ OutputReplacement::OutputReplacement(const std::string& name, FileIdentity openA
                                      ErrorLocation where)
     : where_(where) {
     CheckName(name, where);
-    const std::string resolved = platform::ResolveName(name);
+    const std::string resolved = os::ResolveName(name);
     // Checked before anything is opened for writing: on Windows the file open
     // already (the temporary file) refuses to be opened for writing again.
     const std::optional<FileIdentity> reached = os::IdentityOfFile(resolved);
@@ -123,13 +152,13 @@ void OutputReplacement::ReportFailure() {
 
 void DeleteFile(const std::string& name, ErrorLocation where) {
     CheckName(name, where);
-    const platform::Outcome deleted = platform::DeleteFile(name);
+    const os::Outcome deleted = os::DeleteByName(name);
     if (!deleted.ok()) FailAt(FileStep::Deleting, deleted, where);
 }
 
 void DeleteOwnFile(const std::string& name, const InputFile& ours, ErrorLocation where) {
     CheckName(name, where);
-    const platform::Outcome deleted = platform::DeleteOwnFile(name, ours.file());
+    const os::Outcome deleted = os::DeleteOwnFile(name, ours.file());
     if (!deleted.ok()) FailAt(FileStep::Deleting, deleted, where);
 }
 

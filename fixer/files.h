@@ -9,13 +9,13 @@
 
 #include "error_locations.h"
 #include "fatal_error.h"
-#include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/output_replacement.h"
 #include "text_lines.h"
 
 namespace amendo {
 
-using platform::FileIdentity;
+using os::FileIdentity;
 
 enum class FileStep { OpenForReading, OpenForWriting, Reading, Writing, Deleting };
 
@@ -55,10 +55,10 @@ class InputFile : public ByteSource {
     std::size_t ReadSome(char* into, std::size_t capacity) override;
     void Close() { file_.Close(); }
     FileIdentity identity() const { return file_.identity(); }
-    const platform::ReadableFile& file() const { return file_; }
+    const os::ReadableFile& file() const { return file_; }
 
   private:
-    platform::ReadableFile file_;
+    os::ReadableFile file_;
     ErrorLocation where_;
 };
 
@@ -79,7 +79,7 @@ class OutputFile : public ByteSink {
   private:
     friend class InputFile;
 
-    platform::FreshFile file_;
+    os::FreshFile file_;
     ErrorLocation where_;
 };
 

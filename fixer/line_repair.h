@@ -8,6 +8,7 @@
 
 #include "fatal_error.h"
 #include "graphics/classic_header.h"
+#include "platform/host_system.h"
 
 namespace amendo {
 
@@ -20,11 +21,8 @@ enum class PathStyle {
     Windows,  // the slash, the backslash, and the colon of a drive (c:pic.h)
 };
 
-#ifdef _WIN32
-inline constexpr PathStyle kHostPathStyle = PathStyle::Windows;
-#else
-inline constexpr PathStyle kHostPathStyle = PathStyle::Posix;
-#endif
+inline constexpr PathStyle kHostPathStyle =
+    os::kSystem == os::System::Windows ? PathStyle::Windows : PathStyle::Posix;
 
 // The file-name part of a path: what follows its last directory separator.
 // The converters name a header after its file name, never its directories, so

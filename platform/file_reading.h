@@ -1,17 +1,16 @@
-// Reading an input file whole. Only a regular file is read: a pipe (a FIFO)
-// would wait for a writer for ever, and a device such as /dev/zero (on
-// Windows NUL, CON or a port) gives bytes until memory runs out, so both are
-// refused when they are opened, before a byte is read.
+// Reading an input file whole, through os::InputStream. Only a regular file is read: a pipe (a
+// FIFO) would wait for a writer for ever, and a device such as /dev/zero (on Windows NUL, CON or a
+// port) gives bytes until memory runs out, so both are refused when they are opened, before a byte
+// is read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace os {
+#include "platform/input_stream.h"
 
-// What a name led to, when it was no regular file.
-enum class FileKind { Regular, Directory, Pipe, Device, Socket, Other };
+namespace os {
 
 struct WholeFile {
     std::vector<std::uint8_t> bytes;

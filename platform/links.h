@@ -1,5 +1,6 @@
-// Symbolic links read as text, for the names the kernel's own open reaches
-// (POSIX).
+// Symbolic links read as text, for the names the kernel's own open reaches.
+// On Windows the system's file calls follow links themselves and no name
+// stands for an open descriptor, so there every answer is "nothing".
 #pragma once
 
 #include <optional>

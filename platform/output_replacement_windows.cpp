@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "platform/ending_signals.h"
+#include "platform/native_handle_windows.h"
 #include "platform/windows_names.h"
 
 namespace os {
 
 namespace {
-
-HANDLE AsHandle(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
-std::intptr_t AsStored(HANDLE h) {
-    return reinterpret_cast<std::intptr_t>(h);
-}
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // One ReadFile or WriteFile call moves at most this much.

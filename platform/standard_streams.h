@@ -9,10 +9,10 @@ namespace os {
 // standard output by chance. Nothing to do on Windows.
 void EnsureStandardStreamsOpen();
 
-// Whether standard input or output is the console (a terminal on POSIX; on
-// Windows a console, which NUL and serial ports, though character devices,
-// are not).
-bool StandardInputIsConsole();
-bool StandardOutputIsConsole();
+enum class Stream { Input, Output, Error };
+
+// Whether a standard stream is the console: a terminal on POSIX; on Windows a
+// console, which NUL and serial ports, though character devices, are not.
+bool IsConsole(Stream stream);
 
 }  // namespace os

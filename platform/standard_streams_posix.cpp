@@ -16,12 +16,16 @@ void EnsureStandardStreamsOpen() {
     }
 }
 
-bool StandardInputIsConsole() {
-    return isatty(STDIN_FILENO) == 1;
-}
-
-bool StandardOutputIsConsole() {
-    return isatty(STDOUT_FILENO) == 1;
+bool IsConsole(Stream stream) {
+    switch (stream) {
+        case Stream::Input:
+            return isatty(STDIN_FILENO) == 1;
+        case Stream::Output:
+            return isatty(STDOUT_FILENO) == 1;
+        case Stream::Error:
+            return isatty(STDERR_FILENO) == 1;
+    }
+    return false;
 }
 
 }  // namespace os

@@ -6,12 +6,11 @@
 #include <fstream>
 #include <system_error>
 
-#include "lumi/run/native_path.h"
 #include "platform/file_reading.h"
-#include "platform/output_replacement.h"
-#ifndef _WIN32
+#include "platform/host_system.h"
 #include "platform/links.h"
-#endif
+#include "platform/native_path.h"
+#include "platform/output_replacement.h"
 
 namespace lumi::run {
 
@@ -44,12 +43,13 @@ const char* NotReadable(os::FileKind kind) {
 // The whole content of a regular file; throws FileError.
 std::vector<std::uint8_t> ReadWhole(const std::string& path) {
     std::error_code error;
-    const EntryType type = EntryAt(path, error);
+    const os::EntryType type = os::EntryAt(path, error);
     if (error) throw FileError(path, Reason("cannot read", error));
-    if (type == EntryType::Missing)
+    if (type == os::EntryType::Missing)
         throw FileError(path, Reason("cannot read",
                                      std::make_error_code(std::errc::no_such_file_or_directory)));
-    if (type == EntryType::Directory) throw FileError(path, NotReadable(os::FileKind::Directory));
+    if (type == os::EntryType::Directory)
+        throw FileError(path, NotReadable(os::FileKind::Directory));
     os::WholeFile file = os::ReadRegularFile(path);
     if (!file.opened) throw FileError(path, "cannot open: " + os::SystemMessage(file.error));
     if (file.error != 0) throw FileError(path, "cannot read: " + os::SystemMessage(file.error));
@@ -123,11 +123,11 @@ std::vector<std::uint8_t> DiskInputFiles::Read(const std::string& path) {
 
 std::optional<std::vector<std::uint8_t>> DiskInputFiles::ReadIfPresent(const std::string& path) {
     std::error_code error;
-    const EntryType type = EntryAt(path, error);
+    const os::EntryType type = os::EntryAt(path, error);
     if (error) throw FileError(path, Reason("cannot read", error));
-    if (type == EntryType::Missing) {
+    if (type == os::EntryType::Missing) {
         // A link to nothing is a file the user meant to be there.
-        const fs::file_status link = fs::symlink_status(NativePath(path), error);
+        const fs::file_status link = fs::symlink_status(os::NativePath(path), error);
         if (!error && fs::is_symlink(link))
             throw FileError(path, "cannot read: it is a link to a file that does not exist");
         return std::nullopt;
@@ -135,37 +135,38 @@ std::optional<std::vector<std::uint8_t>> DiskInputFiles::ReadIfPresent(const std
     return ReadWhole(path);
 }
 
-bool DiskOutputStore::HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) {
+bool DiskOutputStore::HoldsExactly(const std::string& path, const OutputContent& bytes) {
     // Only a file on disk has content to compare: reading a terminal would
     // wait for input, and a descriptor's file (/dev/stdout >> all.d) takes
     // the bytes in addition to what it holds.
-    if (!IsComparableFile(path)) return false;
-    std::ifstream in(NativePath(path), std::ios::binary);
+    if (!os::IsComparableFile(path)) return false;
+    std::ifstream in(os::NativePath(path), std::ios::binary);
     if (!in) return false;
     char buffer[1 << 16];
-    std::size_t at = 0;
-    while (in && at < bytes.size()) {
-        in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, bytes.size() - at)));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0 ||
-            !std::equal(buffer, buffer + got, bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-            return false;
+    const bool same = bytes.Produce([&](std::span<const std::uint8_t> piece) {
+        for (std::size_t at = 0; at < piece.size();) {
+            const std::size_t want = std::min(sizeof buffer, piece.size() - at);
+            in.read(buffer, static_cast<std::streamsize>(want));
+            if (static_cast<std::size_t>(in.gcount()) != want ||
+                std::memcmp(buffer, piece.data() + at, want) != 0)
+                return false;
+            at += want;
         }
-        at += got;
-    }
+        return true;
+    });
     // Equal only when the file ends there too.
-    return at == bytes.size() && in.peek() == std::ifstream::traits_type::eof();
+    return same && in.peek() == std::ifstream::traits_type::eof();
 }
 
 std::unique_ptr<PendingOutput> DiskOutputStore::Prepare(const std::string& path,
-                                                        std::span<const std::uint8_t> bytes) {
+                                                        const OutputContent& bytes) {
     // Opening refuses what cannot be replaced (a directory, a read-only file,
     // a looping link) before anything is made, so the image's other outputs
     // are still as they were.
     auto replacement = std::make_unique<os::OutputReplacement>(kReplacement);
-    if (!replacement->Open(path) ||
-        !replacement->Write(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+    if (!replacement->Open(path) || !bytes.Produce([&](std::span<const std::uint8_t> piece) {
+            return replacement->Write(reinterpret_cast<const char*>(piece.data()), piece.size());
+        }))
         throw FileError(path, ReplacementFailure(replacement->failure()));
     return std::make_unique<Replacement>(path, std::move(replacement));
 }
@@ -187,32 +188,27 @@ void DiskOutputStore::CreateDirectories(const std::string& directory) {
     // Made step by step from the deepest existing folder on, rather than by
     // std::filesystem::create_directories, which asks the C runtime's stat
     // about every part and so fails on Windows' long-form names.
-#ifdef _WIN32
-    constexpr const char* kSeparators = "/\\";
-#else
-    constexpr const char* kSeparators = "/";
-#endif
     std::vector<std::string> missing;
     std::string at = directory;
     for (;;) {
-        while (at.size() > 1 && std::strchr(kSeparators, at.back()) != nullptr) at.pop_back();
+        while (at.size() > 1 && os::IsDirectorySeparator(at.back())) at.pop_back();
         std::error_code error;
-        const EntryType type = EntryAt(at, error);
+        const os::EntryType type = os::EntryAt(at, error);
         if (error) throw FileError(directory, Reason("cannot create the directory", error));
-        if (type == EntryType::Directory) break;
-        if (type == EntryType::Other)
+        if (type == os::EntryType::Directory) break;
+        if (type == os::EntryType::Other)
             throw FileError(directory, Reason("cannot create the directory",
                                               std::make_error_code(std::errc::not_a_directory)));
         missing.push_back(at);
-        const std::size_t separator = at.find_last_of(kSeparators);
+        const std::size_t separator = at.find_last_of(os::kDirectorySeparators);
         if (separator == std::string::npos || separator == 0) break;
         at.resize(separator);
     }
     for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
         std::error_code error;
-        fs::create_directory(NativePath(*part), error);
+        fs::create_directory(os::NativePath(*part), error);
         std::error_code ignored;
-        if (error && EntryAt(*part, ignored) != EntryType::Directory)
+        if (error && os::EntryAt(*part, ignored) != os::EntryType::Directory)
             throw FileError(directory, Reason("cannot create the directory", error));
     }
 }
@@ -223,21 +219,19 @@ namespace {
 // followed (a dangling one names the file the write creates), then the
 // directories made absolute with their links, `.` and `..` resolved.
 fs::path PlaceOf(const std::string& name) {
-    std::string followed = name;
-#ifndef _WIN32
-    followed = os::FinalTarget(name).value_or(name);
-#endif
+    const std::string followed = os::FinalTarget(name).value_or(name);
     std::error_code error;
-    fs::path place = fs::weakly_canonical(NativePath(followed), error);
-    if (error) place = fs::absolute(NativePath(followed), error).lexically_normal();
-#ifdef _WIN32
-    // Windows names ignore case: Ship.c is the file ship.c will be.
-    std::wstring folded = place.native();
-    for (wchar_t& c : folded) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    fs::path place = fs::weakly_canonical(os::NativePath(followed), error);
+    if (error) place = fs::absolute(os::NativePath(followed), error).lexically_normal();
+    if constexpr (os::kNamesIgnoreCase) {
+        // Ship.c is the file ship.c will be.
+        fs::path::string_type folded = place.native();
+        using Unit = fs::path::value_type;
+        for (Unit& c : folded) {
+            if (c >= Unit('A') && c <= Unit('Z')) c = static_cast<Unit>(c - Unit('A') + Unit('a'));
+        }
+        place = fs::path(folded);
     }
-    place = fs::path(folded);
-#endif
     return place;
 }
 

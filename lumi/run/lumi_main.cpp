@@ -13,29 +13,24 @@
 #include "lumi/readers/image_readers.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
-#include "lumi/run/native_path.h"
-#include "lumi/run/program_arguments.h"
 #include "lumi/writers/dependency_file.h"
 #include "lumi/writers/output_files.h"
 #include "platform/ending_signals.h"
+#include "platform/host_system.h"
+#include "platform/native_path.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kPathSeparators = "/\\";
-#else
-constexpr const char* kPathSeparators = "/";
-#endif
 
 lumi::run::ConversionSteps BuiltInSteps() {
     lumi::run::ConversionSteps steps;
     steps.read = [](std::span<const std::uint8_t> bytes, lumi::Warnings& warnings) {
         return lumi::ReadImage(bytes, warnings);
     };
-    steps.convert = [](const lumi::Image& image, const lumi::ConversionOptions& options,
+    steps.convert = [](lumi::Image&& image, const lumi::ConversionOptions& options,
                        lumi::Warnings& warnings) {
-        return lumi::ConvertImage(image, options, warnings);
+        return lumi::ConvertImage(std::move(image), options, warnings);
     };
     steps.convertShared = [](const std::string& name, const std::vector<lumi::SharedImage>& images,
                              const lumi::ConversionOptions& options,
@@ -45,17 +40,26 @@ lumi::run::ConversionSteps BuiltInSteps() {
     steps.write = [](const lumi::ConvertedAsset& asset, const std::string& base,
                      lumi::run::OutputFormat format) {
         // The files are named after the base's last part and written beside it.
-        const std::size_t slash = base.find_last_of(kPathSeparators);
+        const std::size_t slash = base.find_last_of(os::kDirectorySeparators);
         const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
         const std::string name = base.substr(directory.size());
         const lumi::OutputFormat written =
             format == lumi::run::OutputFormat::C     ? lumi::OutputFormat::C
             : format == lumi::run::OutputFormat::Asm ? lumi::OutputFormat::Asm
                                                      : lumi::OutputFormat::Bin;
+        // Made in pieces whenever the run compares or writes them.
         std::vector<lumi::run::OutputFile> files;
-        for (lumi::OutputFile& file :
-             lumi::FormatOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
-            files.push_back({directory + file.name, std::move(file.contents)});
+        for (lumi::OutputInPieces& file :
+             lumi::PlanOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
+            files.push_back(
+                {directory + file.name,
+                 lumi::run::OutputContent::InPieces(
+                     [write = std::move(file.write)](const lumi::run::OutputContent::Sink& sink) {
+                         return write([&](std::string_view piece) {
+                             return sink({reinterpret_cast<const std::uint8_t*>(piece.data()),
+                                          piece.size()});
+                         });
+                     })});
         return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {
@@ -112,8 +116,9 @@ int main(int argc, char** argv) {
     // become an output's descriptor, and a signal could leave a new file.
     os::EnsureStandardStreamsOpen();
     os::PrepareForEndingSignals();
-    lumi::run::TakeNamesInUtf8();
-    const std::vector<std::string> args = lumi::run::ProgramArguments(argc, argv);
+    os::TakeNamesInUtf8();
+    const std::vector<std::string> args =
+        os::ProgramArguments(argc, argv, os::CommandLineText::Utf8);
     const lumi::run::ConversionSteps steps = BuiltInSteps();
     lumi::run::DiskInputFiles inputs;
     lumi::run::DiskOutputStore outputs;

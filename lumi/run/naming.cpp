@@ -1,15 +1,13 @@
 #include "lumi/run/naming.h"
 
+#include "platform/host_system.h"
+
 namespace lumi::run {
 
 namespace {
 
 bool IsSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
+    return os::IsDirectorySeparator(c);
 }
 
 bool IsIdentifierByte(char c) {
@@ -30,7 +28,7 @@ std::size_t ExtensionDot(std::string_view name) {
 // on Windows (where names are UTF-8 here: one unit for each character, two
 // for one of four bytes).
 std::size_t NameLength(std::string_view name) {
-#ifdef _WIN32
+    if constexpr (os::kSystem != os::System::Windows) return name.size();
     std::size_t units = 0;
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -38,9 +36,6 @@ std::size_t NameLength(std::string_view name) {
         if (byte >= 0xF0) ++units;
     }
     return units;
-#else
-    return name.size();
-#endif
 }
 
 }  // namespace

@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Never run against a Windows build: wine would delete the link's target.
 constexpr const char* kNoLinksUnderWine =
     "under wine, deleting a symbolic link deletes its target; the Windows decision on links "
-    "is tested as plain logic (temporary_entry_test)";
+    "is tested as plain logic (fresh_file_decisions_test)";
 
 TEST(TemporaryFileTest, LinkInItsPlaceIsRemovedNotWrittenThrough) {
     if (testsupport::RunsWindowsPrograms()) GTEST_SKIP() << kNoLinksUnderWine;

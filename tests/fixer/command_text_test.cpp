@@ -84,6 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"amendo \"a b\" c\\\"", "\"a b\" c\\\""},
                       TailCase{"am\"endo x\" pic.h", "x\" pic.h"}, TailCase{"", ""}));
 
+// The typed line wins over the split words whenever the system keeps one.
+TEST(CommandTailTest, TakesTheTypedLineWhereThereIsOneAndTheJoinedWordsElsewhere) {
+    const char* words[] = {"pic.h", "new.h"};
+    EXPECT_EQ(CommandTail(std::nullopt, words), "pic.h new.h");
+    EXPECT_EQ(CommandTail(std::string("amendo  pic.h   new.h"), words), " pic.h   new.h");
+    EXPECT_EQ(CommandTail(std::string("amendo"), words), "");
+}
+
 struct SplitCase {
     std::string label;
     std::string text;

@@ -46,7 +46,7 @@ class ResolveNameTest : public ::testing::Test {
         WriteFileBytes(dir / "sub/Tile.h", "x");
     }
     std::string Resolve(const std::string& typed) {
-        std::string resolved = platform::ResolveName(dir / typed);
+        std::string resolved = os::ResolveName(dir / typed);
         return resolved.substr(dir.path().size() + 1);
     }
     ScratchDir dir;

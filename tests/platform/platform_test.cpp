@@ -1,7 +1,7 @@
 // The platform library's decisions, checked on every platform: the new
 // file's name, which creation failures fall back to writing in place, the
 // registry of files to remove on an ending signal, leaving an unchanged
-// output untouched, and which inputs are read.
+// output untouched, which inputs are read and which stream is the console.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,13 +14,19 @@
 #include <string>
 
 #include "platform/ending_signals.h"
+#include "platform/failure_causes.h"
 #include "platform/file_reading.h"
+#include "platform/input_stream.h"
 #include "platform/output_replacement.h"
+#include "platform/standard_streams.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -309,6 +315,94 @@ TEST(UnchangedOutput, APipeAtTheNameIsNotComparedButReplaced) {
     EXPECT_EQ(Get(dir / "out.h"), "same");
 }
 #endif
+
+#ifndef _WIN32
+// Each stream is asked about itself: with a terminal on one standard stream
+// only and /dev/null on the others, just that one is the console.
+TEST(ConsoleProbe, TellsEachStandardStreamApart) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const int nowhere = open("/dev/null", O_RDWR);
+    ASSERT_GE(screen, 0);
+    ASSERT_GE(nowhere, 0);
+    const int kept[3] = {dup(0), dup(1), dup(2)};
+    constexpr os::Stream kStreams[3] = {os::Stream::Input, os::Stream::Output, os::Stream::Error};
+    bool found[3][3] = {};
+    for (int console = 0; console < 3; ++console) {
+        for (int fd = 0; fd < 3; ++fd) dup2(fd == console ? screen : nowhere, fd);
+        for (int asked = 0; asked < 3; ++asked)
+            found[console][asked] = os::IsConsole(kStreams[asked]);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        dup2(kept[fd], fd);
+        close(kept[fd]);
+    }
+    close(screen);
+    close(nowhere);
+    close(terminal);
+    for (int console = 0; console < 3; ++console)
+        for (int asked = 0; asked < 3; ++asked)
+            EXPECT_EQ(found[console][asked], asked == console)
+                << "terminal on descriptor " << console << ", asked about " << asked;
+}
+#endif
+
+// The kind of cause comes from what the system really reports, so the same
+// failure is the same kind on every platform.
+TEST(FailureCauses, AreTheSameKindOnEverySystem) {
+    Scratch dir;
+    Put(dir / "file.png", "x");
+    const struct {
+        std::string name;
+        os::Cause cause;
+    } cases[] = {
+        {dir / "missing.png", os::Cause::NoSuchFile},
+        {dir / "file.png" + "/inside.png", os::Cause::NoSuchPath},
+    };
+    for (const auto& c : cases) {
+        const os::WholeFile read = os::ReadRegularFile(c.name);
+        ASSERT_FALSE(read.opened) << c.name;
+        EXPECT_EQ(os::CauseOf(read.error), c.cause) << c.name << ": code " << read.error;
+    }
+    // A code neither system has.
+    EXPECT_EQ(os::CauseOf(0x7ffe), os::Cause::Other);
+}
+
+// The stream reader takes what its kinds allow: a device is read as it comes
+// unless only regular files are wanted, and has no end to count back from.
+TEST(InputStream, TakesWhatItsKindsAllow) {
+#ifdef _WIN32
+    const std::string device = "NUL";
+#else
+    const std::string device = "/dev/zero";
+#endif
+    os::InputStream refused;
+    EXPECT_FALSE(refused.Open(device, os::InputKinds::RegularOnly));
+    EXPECT_TRUE(refused.reached());
+    EXPECT_EQ(refused.kind(), os::FileKind::Device);
+
+    os::InputStream taken;
+    ASSERT_TRUE(taken.Open(device, os::InputKinds::AnyButDirectory));
+    EXPECT_EQ(taken.kind(), os::FileKind::Device);
+    std::uint8_t bytes[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(taken.ReadFromEnd(4, bytes, 4));
+    EXPECT_FALSE(taken.Failed());
+
+    Scratch dir;
+    Put(dir / "image.pcx", "0123456789");
+    os::InputStream file;
+    ASSERT_TRUE(file.Open(dir / "image.pcx", os::InputKinds::RegularOnly));
+    EXPECT_EQ(file.sizeWhenOpened(), 10u);
+    ASSERT_TRUE(file.ReadFromEnd(3, bytes, 3));
+    EXPECT_EQ(std::string(bytes, bytes + 3), "789");
+
+    os::InputStream directory;
+    EXPECT_FALSE(directory.Open(dir / ".", os::InputKinds::AnyButDirectory));
+    EXPECT_NE(directory.error(), 0);
+}
 
 // Inputs are read whole, and only from regular files: a pipe or a device
 // would block the program or never end.

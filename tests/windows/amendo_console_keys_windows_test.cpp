@@ -8,7 +8,7 @@
 #include "platform/console_keys_windows.h"
 #include "windows_scratch.h"
 
-namespace amendo::platform {
+namespace os {
 namespace {
 
 using winsupport::KeyRecord;
@@ -61,4 +61,4 @@ INSTANTIATE_TEST_SUITE_P(
                       EventCase{"window_size", OtherRecord(WINDOW_BUFFER_SIZE_EVENT), kNoKey}));
 
 }  // namespace
-}  // namespace amendo::platform
+}  // namespace os

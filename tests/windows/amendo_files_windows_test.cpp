@@ -271,7 +271,7 @@ TEST(WindowsFiles, ADeviceAsOutputTakesTheLinesAndIsNeverTheOpenFile) {
 TEST(WindowsFiles, NamesAreMatchedWithoutRegardToLetterCase) {
     ScratchDir dir;
     Put(dir / "Pic.H", "mixed");
-    EXPECT_EQ(platform::ResolveName(dir / "PIC.H"), dir / "PIC.H");
+    EXPECT_EQ(os::ResolveName(dir / "PIC.H"), dir / "PIC.H");
     EXPECT_EQ(Get(dir / "PIC.H"), "mixed");
 }
 

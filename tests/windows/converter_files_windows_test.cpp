@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "header_file.h"
+#include "platform/input_stream.h"
 #include "windows_scratch.h"
 
 namespace {
 
 using converters::HeaderFile;
-using converters::ImageFile;
+using os::InputStream;
 using namespace std::string_literals;
 
 // The cause as printed: the system's text for `code` without its full stop and
@@ -39,7 +40,7 @@ using namespace std::string_literals;
 using winsupport::ScratchDir;
 
 std::string ReadAll(const std::string& path) {
-    ImageFile in;
+    InputStream in;
     if (!in.Open(path)) return "cannot open: " + in.ErrorText();
     std::string bytes(1 << 16, '\0');
     bytes.resize(in.Read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
@@ -247,21 +248,21 @@ TEST(HeaderFile, ReplacesAFileUnderALongPath) {
     for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
 }
 
-TEST(ImageFile, NamesTheCauseOfAMissingFile) {
+TEST(InputStream, NamesTheCauseOfAMissingFile) {
     ScratchDir dir;
-    ImageFile in;
+    InputStream in;
     EXPECT_FALSE(in.Open(dir / "nope.pcx"));
     EXPECT_TRUE(IsCause(in.ErrorText(), ERROR_FILE_NOT_FOUND));
 }
 
-TEST(ImageFile, RefusesADirectory) {
+TEST(InputStream, RefusesADirectory) {
     ScratchDir dir;
-    ImageFile in;
+    InputStream in;
     EXPECT_FALSE(in.Open(dir.path()));
     EXPECT_TRUE(IsCause(in.ErrorText(), ERROR_ACCESS_DENIED));
 }
 
-TEST(ImageFile, ReadsFromTheEndPastFourGigabytes) {
+TEST(InputStream, ReadsFromTheEndPastFourGigabytes) {
     ScratchDir dir;
     const std::string path = dir / "big.pcx";
     // A sparse file of 5 GiB whose last bytes are the palette block.
@@ -280,7 +281,7 @@ TEST(ImageFile, ReadsFromTheEndPastFourGigabytes) {
                           4, &written, nullptr));
     CloseHandle(h);
 
-    ImageFile in;
+    InputStream in;
     ASSERT_TRUE(in.Open(path)) << in.ErrorText();
     std::uint8_t block[4] = {};
     ASSERT_TRUE(in.ReadFromEnd(4, block, 4));

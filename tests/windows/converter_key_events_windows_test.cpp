@@ -12,8 +12,8 @@ namespace {
 using winsupport::KeyRecord;
 using winsupport::OtherRecord;
 
-using converters::CountsAsKeyPress;
-using converters::HasPendingKeyPress;
+using os::CountsAsKeyPress;
+using os::HasPendingKeyPress;
 
 struct EventCase {
     const char* name;

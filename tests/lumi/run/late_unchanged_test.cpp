@@ -13,7 +13,7 @@
 
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
-#include "lumi/run/native_path.h"
+#include "platform/native_path.h"
 
 namespace lumi::run {
 namespace {
@@ -35,9 +35,9 @@ class RacedStore : public DiskOutputStore {
   public:
     std::set<std::string> late;
     std::unique_ptr<PendingOutput> Prepare(const std::string& path,
-                                           std::span<const std::uint8_t> bytes) override {
+                                           const OutputContent& bytes) override {
         auto pending = DiskOutputStore::Prepare(path, bytes);
-        if (late.count(path)) Put(path, std::string(bytes.begin(), bytes.end()));
+        if (late.count(path)) Put(path, bytes.Whole());
         return pending;
     }
 };
@@ -45,7 +45,7 @@ class RacedStore : public DiskOutputStore {
 class LateUnchanged : public ::testing::Test {
   protected:
     LateUnchanged() {
-        TakeNamesInUtf8();
+        os::TakeNamesInUtf8();
         dir_ = fs::temp_directory_path() /
                ("lumi_late_unchanged_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
@@ -66,7 +66,7 @@ TEST_F(LateUnchanged, PendingOutputTellsWhetherItsCommitKeptTheFile) {
         SCOPED_TRACE(raced ? "filled by another run" : "alone");
         Put(out, "old");
         store.late = raced ? std::set<std::string>{out} : std::set<std::string>{};
-        const auto pending = store.Prepare(out, bytes);
+        const auto pending = store.Prepare(out, std::span<const std::uint8_t>(bytes));
         const auto before = fs::last_write_time(out) - std::chrono::hours(24);
         fs::last_write_time(out, before);
         pending->Commit();

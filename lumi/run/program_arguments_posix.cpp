@@ -1,9 +1,0 @@
-#include "lumi/run/program_arguments.h"
-
-namespace lumi::run {
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
-}  // namespace lumi::run
