@@ -12,14 +12,14 @@ need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64
     libz-mingw-w64-dev dpkg-dev
 
 werror=OFF
-[ "${CI:-}" = true ] && werror=ON
+[ "$ci" = true ] && werror=ON
 jobs=${LUMI_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 step() { printf '\n=== %s\n' "$*"; }
 
 step "Linux-side drivers of the Windows tests"
 [ -f build/CMakeCache.txt ] ||
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror >/dev/null
+    configure -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror
 cmake --build build -j "$jobs" --target converter_program_tests windows_program_tests fixer_program_tests \
     lumi_exe_tests
 
@@ -27,9 +27,9 @@ step "Windows cross build"
 # lumi.exe reads PNG through libspng built from Debian's source package with
 # the MinGW compilers; the unpacked source stays in build-windows/deps.
 spng_source=$(bash tools/fetch_spng_source.sh build-windows/deps)
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+configure -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DLUMI_WERROR=$werror -DLUMI_HOST_BUILD_DIR="$PWD/build" \
-    -DLUMI_SPNG_SOURCE_DIR="$spng_source" >/dev/null
+    -DLUMI_SPNG_SOURCE_DIR="$spng_source"
 cmake --build build-windows -j "$jobs"
 
 step "Windows test suite under wine"
@@ -38,19 +38,38 @@ step "Windows test suite under wine"
 # starting one for every test program.
 export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+# wine makes Windows names of the bytes of Linux names through the locale's
+# character set, and the tests name files in UTF-8: without a locale (POSIX,
+# as in CI) a name past ASCII cannot be made at all. An LC_ variable would
+# outrank LANG, here and where a test sets LANG for its own run.
+while read -r name; do unset "$name"; done < <(compgen -v LC_)
+export LANG=C.UTF-8
+# Debian's wine has no preloader: its loader sits at 0x7d000000 and the
+# kernel puts the loader's heap at a random place above it, on recent kernels
+# anywhere within a gigabyte. Now and then that heap covers 0x7ffe0000, where
+# wine maps the page it shares with every Windows program, and wine fails to
+# start the program ("failed to map the shared user data"). Without address
+# randomization (inherited by every program started from here) the heap
+# follows the loader and wine always starts.
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    no_aslr=(setarch "$(uname -m)" -R)
+else
+    echo "address randomization cannot be turned off here: wine may now and then fail to start a program" >&2
+fi
 [ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; }
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
-wineserver -p
+"${no_aslr[@]}" wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot --init >build-windows/wineboot.log 2>&1 </dev/null
+"${no_aslr[@]}" wineboot --init >build-windows/wineboot.log 2>&1 </dev/null
 # wine's console turns a typed letter into a key through wine's desktop
 # process, which wine starts for the first program that needs it and ends once
 # no program is left. Started for a console, it takes about ten seconds, and
 # that console takes no key meanwhile. One program holds a desktop up for the
 # whole run (the server ends it with the rest).
 keeper_log=build-windows/desktop-keeper.log
-wine build-windows/bin/desktop_keeper.exe </dev/null >"$keeper_log" 2>&1 &
+"${no_aslr[@]}" wine build-windows/bin/desktop_keeper.exe </dev/null >"$keeper_log" 2>&1 &
 for _ in $(seq 1200); do
     grep -q "desktop ready" "$keeper_log" && break
     sleep 0.1
@@ -65,13 +84,28 @@ grep -q "desktop ready" "$keeper_log" || {
 export LUMI_JA_LOCPATH="$PWD/build-windows/locale"
 if [ ! -d "$LUMI_JA_LOCPATH/ja_JP.UTF-8" ]; then
     mkdir -p "$LUMI_JA_LOCPATH"
-    localedef -i ja_JP -f UTF-8 "$LUMI_JA_LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1 ||
+    if ! localedef -i ja_JP -f UTF-8 "$LUMI_JA_LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1; then
+        rm -rf "$LUMI_JA_LOCPATH/ja_JP.UTF-8"
+        [ "$ci" = true ] && { echo "CI: localedef cannot make the ja_JP.UTF-8 locale" >&2; exit 1; }
         echo "no ja_JP.UTF-8 locale: the code page 932 tests will be skipped" >&2
+    fi
 fi
 # Every test runs once: a program that wine fails to start at all is started
 # again by the tests' support code, which knows wine's signature for that;
 # nothing else is retried.
-ctest --test-dir build-windows --output-on-failure -j "$jobs" </dev/null
+"${no_aslr[@]}" ctest --test-dir build-windows --output-on-failure -j "$jobs" </dev/null
+# The Linux program tests run here against the .exe files skip the cases that
+# cannot apply to a Windows program, saying why; any other skip is something
+# missing on this machine (in CI, a failure). A new case of the first kind
+# fails CI until its reason is known here.
+not_on_windows="^not run against the Windows programs: |[(]POSIX[)]|are POSIX|is a Linux device\$"
+not_on_windows+="|^under wine, deleting a symbolic link deletes its target|^wine ends a Windows program "
+not_on_windows+="|^Windows allows no "
+check_skips build-windows "$not_on_windows"
+# Some cases never apply to a Windows program, so none read means the skips
+# were not read at all.
+[ "$skipped_count" -gt 0 ] || { echo "no skipped case found in the Windows suite's log" >&2; exit 1; }
+echo "$skipped_count cases of the Linux program tests do not apply to the Windows programs"
 
 step "Windows release ZIP"
 (cd build-windows && cpack -G ZIP >/dev/null)

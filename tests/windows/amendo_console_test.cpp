@@ -185,9 +185,12 @@ TEST_F(WindowsConsoleTest, FatalReportWaitsForAFreshKeyUnseen) {
     EXPECT_EQ(probe["status"], "1");
     EXPECT_EQ(probe["raw"], "1");
     EXPECT_EQ(probe["after"], probe["before"]);
+    // Only the key typed during the wait: the one typed ahead reaches a
+    // terminal that still echoes, and that echo can follow the report on the
+    // terminal, as the report may already be drawn (unread) when the key goes.
     const std::string afterPrompt = amendo.Output().substr(prompted);
-    EXPECT_EQ(afterPrompt.find_first_of("ab"), std::string::npos)
-        << "keys must not be echoed: " << afterPrompt;
+    EXPECT_EQ(afterPrompt.find('b'), std::string::npos)
+        << "the key of the wait must not be echoed: " << afterPrompt;
 }
 
 TEST_F(WindowsConsoleTest, ControlBytesOfAHeaderAreShownAsCaretsOnTheConsole) {
