@@ -189,10 +189,10 @@ void AddPaletteBlock(ConvertedAsset& asset, const std::string& symbol,
     AddBlock(asset, {symbol + "Pal", "pal", ElementType::HalfWord, PaletteBytes(palette, count)});
 }
 
-ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options,
-                            Warnings& warnings) {
+ConvertedAsset ConvertImage(Image image, const ConversionOptions& options, Warnings& warnings) {
     CheckConversionOptions(options);
-    if (options.map != MapKind::None) return ConvertMappedImage(image, options, warnings);
+    if (options.map != MapKind::None)
+        return ConvertMappedImage(std::move(image), options, warnings);
     const bool writeData = !options.paletteOnly;
     if (writeData) CheckLayoutSize(image.width, image.height, options);
 
@@ -201,26 +201,27 @@ ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options
     asset.defines.push_back({options.symbol + "Height", image.height});
 
     if (options.bitsPerPixel == 16) {
-        AddImageData(
-            asset, image, options,
-            PackColourRows(DirectColours(image, options.transparent, options.alphaThreshold)));
+        std::vector<std::uint8_t> colours =
+            DirectColourBytes(image, options.transparent, options.alphaThreshold);
+        // The picture's pixels go before the block is stored (and compressed).
+        image.indices = {};
+        image.pixels = {};
+        AddImageData(asset, image, options, std::move(colours));
         return asset;
     }
 
-    // At 4 bpp the pixels of a palette image are read where the image holds
-    // them: they are copied only when the transparent entry trades places
-    // with entry 0, and the packing takes each index within its bank.
+    // A palette image's indices are taken over as they are: the transparent
+    // entry trades places with entry 0 in them, and at 4 bpp the packing
+    // takes each index within its bank.
     IndexedImage indexed;
     std::span<const std::uint8_t> indices;
-    if (image.hasPalette && options.bitsPerPixel == 4) {
+    if (image.hasPalette) {
         PaletteIndexing indexing = IndexPalette(image, options.transparent, options.alphaThreshold);
-        indexed = {image.width, image.height, {}, std::move(indexing.palette)};
-        if (indexing.swappedWithZero) {
-            indexed.indices = SwapWithZero(image.indices, indexing.swappedWithZero);
-            indices = indexed.indices;
-        } else {
-            indices = image.indices;
-        }
+        indexed = {image.width, image.height, std::move(image.indices),
+                   std::move(indexing.palette)};
+        if (indexing.swappedWithZero)
+            SwapWithZeroInPlace(indexed.indices, indexing.swappedWithZero);
+        indices = indexed.indices;
     } else {
         indexed = IndexImage(image, options.transparent, options.bitsPerPixel, warnings,
                              options.alphaThreshold);

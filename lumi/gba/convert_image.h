@@ -77,8 +77,9 @@ void AddPaletteBlock(ConvertedAsset& asset, const std::string& symbol,
 // up to the highest bank used. With `options.paletteBank` the image's banks
 // move to start there, the palette block from it. Warnings (colours that
 // share a 15-bit entry) are added to `warnings`; failures throw
-// ConversionError, with the pixel where one is the cause.
-ConvertedAsset ConvertImage(const Image& image, const ConversionOptions& options,
-                            Warnings& warnings);
+// ConversionError, with the pixel where one is the cause. The image's
+// memory is reused where the data can take it (a palette image's indices
+// become the indices of an 8 bpp bitmap): move a big image in.
+ConvertedAsset ConvertImage(Image image, const ConversionOptions& options, Warnings& warnings);
 
 }  // namespace lumi

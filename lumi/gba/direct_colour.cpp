@@ -10,9 +10,14 @@
 namespace lumi {
 namespace {
 
-std::vector<std::uint16_t> PaletteImageColours(const Image& image,
-                                               const std::optional<TransparentChoice>& transparent,
-                                               std::optional<std::uint8_t> alphaThreshold) {
+void PutColour(std::uint8_t* at, std::uint16_t colour) {
+    at[0] = static_cast<std::uint8_t>(colour);
+    at[1] = static_cast<std::uint8_t>(colour >> 8);
+}
+
+std::vector<std::uint8_t> PaletteImageColours(const Image& image,
+                                              const std::optional<TransparentChoice>& transparent,
+                                              std::optional<std::uint8_t> alphaThreshold) {
     CheckIndicesInPalette(image);
     // Every transparent entry shows as 0x0000 here: no index needs to be 0.
     const PaletteTransparency resolved =
@@ -22,20 +27,21 @@ std::vector<std::uint16_t> PaletteImageColours(const Image& image,
         const Rgba& e = image.palette[i];
         colourOf[i] = resolved.transparent[i] ? 0 : graphics::Bgr15(e.red, e.green, e.blue);
     }
-    std::vector<std::uint16_t> colours(image.indices.size());
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = colourOf[image.indices[i]];
+    std::vector<std::uint8_t> colours(2 * image.indices.size());
+    for (std::size_t i = 0; i < image.indices.size(); ++i)
+        PutColour(&colours[2 * i], colourOf[image.indices[i]]);
     return colours;
 }
 
-std::vector<std::uint16_t> PixelColours(const Image& image,
-                                        const std::optional<TransparentChoice>& transparent,
-                                        std::optional<std::uint8_t> alphaThreshold) {
+std::vector<std::uint8_t> PixelColours(const Image& image,
+                                       const std::optional<TransparentChoice>& transparent,
+                                       std::optional<std::uint8_t> alphaThreshold) {
     const std::size_t count = image.pixels.size();
     if (count != std::size_t{image.width} * image.height)
         throw ConversionError("the image has " + std::to_string(count) + " pixels for its size " +
                               std::to_string(image.width) + "x" + std::to_string(image.height));
     const std::optional<Rgba> transparentColour = TransparentColour(transparent);
-    std::vector<std::uint16_t> colours(count);
+    std::vector<std::uint8_t> colours(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
         const Rgba& p = image.pixels[i];
         const Opacity opacity = OpacityOf(p.alpha, alphaThreshold);
@@ -44,16 +50,16 @@ std::vector<std::uint16_t> PixelColours(const Image& image,
         if (transparentColour && p.red == transparentColour->red &&
             p.green == transparentColour->green && p.blue == transparentColour->blue)
             continue;
-        colours[i] = graphics::Bgr15(p.red, p.green, p.blue);
+        PutColour(&colours[2 * i], graphics::Bgr15(p.red, p.green, p.blue));
     }
     return colours;
 }
 
 }  // namespace
 
-std::vector<std::uint16_t> DirectColours(const Image& image,
-                                         const std::optional<TransparentChoice>& transparent,
-                                         std::optional<std::uint8_t> alphaThreshold) {
+std::vector<std::uint8_t> DirectColourBytes(const Image& image,
+                                            const std::optional<TransparentChoice>& transparent,
+                                            std::optional<std::uint8_t> alphaThreshold) {
     return image.hasPalette ? PaletteImageColours(image, transparent, alphaThreshold)
                             : PixelColours(image, transparent, alphaThreshold);
 }

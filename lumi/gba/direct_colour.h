@@ -16,8 +16,10 @@ namespace lumi {
 // palette, pixels whose alpha makes them transparent and those of the
 // transparent colour. `alphaThreshold` decides as for --alpha-threshold;
 // without it partial alpha on a pixel (or an entry a pixel uses) is an error.
-std::vector<std::uint16_t> DirectColours(const Image& image,
-                                         const std::optional<TransparentChoice>& transparent,
-                                         std::optional<std::uint8_t> alphaThreshold = std::nullopt);
+// The colours come as the GBA stores them, two bytes each, little-endian, so
+// the block takes them without another copy.
+std::vector<std::uint8_t> DirectColourBytes(
+    const Image& image, const std::optional<TransparentChoice>& transparent,
+    std::optional<std::uint8_t> alphaThreshold = std::nullopt);
 
 }  // namespace lumi

@@ -100,8 +100,12 @@ PaletteIndexing IndexPalette(const Image& image,
 
 std::vector<std::uint8_t> SwapWithZero(std::span<const std::uint8_t> indices, std::uint8_t entry) {
     std::vector<std::uint8_t> out(indices.begin(), indices.end());
-    for (std::uint8_t& v : out) v = v == entry ? 0 : v == 0 ? entry : v;
+    SwapWithZeroInPlace(out, entry);
     return out;
+}
+
+void SwapWithZeroInPlace(std::span<std::uint8_t> indices, std::uint8_t entry) {
+    for (std::uint8_t& v : indices) v = v == entry ? 0 : v == 0 ? entry : v;
 }
 
 // Opaque colour -> palette index, by open addressing. Only opaque colours

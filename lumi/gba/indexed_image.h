@@ -60,6 +60,8 @@ PaletteIndexing IndexPalette(const Image& image,
 
 // The indices with `entry` and 0 trading places.
 std::vector<std::uint8_t> SwapWithZero(std::span<const std::uint8_t> indices, std::uint8_t entry);
+// The same change made on the indices where they are.
+void SwapWithZeroInPlace(std::span<std::uint8_t> indices, std::uint8_t entry);
 
 // The palette entries of a palette image and what becomes of them: the entry
 // that is index 0's (nothing when none is transparent) and the first pixel

@@ -22,8 +22,8 @@ namespace {
 
 // The bank of one tile, pixel by pixel, and the error naming its corner, the
 // first pixel of a second bank and both banks.
-std::uint8_t TileBank(const std::vector<std::uint8_t>& indices, std::uint32_t width,
-                      std::uint32_t tx, std::uint32_t ty) {
+std::uint8_t TileBank(std::span<const std::uint8_t> indices, std::uint32_t width, std::uint32_t tx,
+                      std::uint32_t ty) {
     int bank = -1;
     for (std::uint32_t y = ty * 8; y < ty * 8 + 8; ++y) {
         for (std::uint32_t x = tx * 8; x < tx * 8 + 8; ++x) {
@@ -46,7 +46,7 @@ std::uint8_t TileBank(const std::vector<std::uint8_t>& indices, std::uint32_t wi
 
 }  // namespace
 
-std::vector<std::uint8_t> BanksFromIndices(const std::vector<std::uint8_t>& indices,
+std::vector<std::uint8_t> BanksFromIndices(std::span<const std::uint8_t> indices,
                                            std::uint32_t width, std::uint32_t height) {
     const std::uint32_t across = width / 8, down = height / 8;
     std::vector<std::uint8_t> banks(std::size_t{across} * down, 0);

@@ -17,7 +17,7 @@ namespace lumi {
 // is transparent); a tile without such pixels is in bank 0. Throws
 // ConversionError naming the tile by its top-left pixel and two banks it
 // mixes. `indices` is width x height, both multiples of 8.
-std::vector<std::uint8_t> BanksFromIndices(const std::vector<std::uint8_t>& indices,
+std::vector<std::uint8_t> BanksFromIndices(std::span<const std::uint8_t> indices,
                                            std::uint32_t width, std::uint32_t height);
 
 // Without a map nothing names a bank per tile, so the whole image must lie in

@@ -1,7 +1,6 @@
 #include "lumi/gba/pixel_packing.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -68,20 +67,6 @@ std::vector<std::uint8_t> PackNibbleTiles(std::span<const std::uint8_t> indices,
         tiles.insert(tiles.end(), tileRow.begin(), tileRow.end());
     }
     return tiles;
-}
-
-std::vector<std::uint8_t> PackColourRows(const std::vector<std::uint16_t>& colours) {
-    std::vector<std::uint8_t> packed(2 * colours.size());
-    if constexpr (std::endian::native == std::endian::little) {
-        // The host's own order is the GBA's: one copy.
-        if (!colours.empty()) std::memcpy(packed.data(), colours.data(), packed.size());
-    } else {
-        for (std::size_t i = 0; i < colours.size(); ++i) {
-            packed[2 * i] = static_cast<std::uint8_t>(colours[i]);
-            packed[2 * i + 1] = static_cast<std::uint8_t>(colours[i] >> 8);
-        }
-    }
-    return packed;
 }
 
 }  // namespace lumi

@@ -29,7 +29,4 @@ std::vector<std::uint8_t> PackNibbleRows(std::span<const std::uint8_t> indices, 
 std::vector<std::uint8_t> PackNibbleTiles(std::span<const std::uint8_t> indices,
                                           std::uint32_t width, std::uint32_t height);
 
-// 16 bpp: each colour as two bytes, little-endian.
-std::vector<std::uint8_t> PackColourRows(const std::vector<std::uint16_t>& colours);
-
 }  // namespace lumi

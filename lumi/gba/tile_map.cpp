@@ -1,5 +1,6 @@
 #include "lumi/gba/tile_map.h"
 
+#include <cstring>
 #include <unordered_map>
 
 namespace lumi {
@@ -36,10 +37,14 @@ TilePixels Mirrored(const TilePixels& tile, bool horizontal, bool vertical) {
     return out;
 }
 
-TileMap BuildTileMap(const std::vector<TilePixels>& positions,
-                     const std::vector<std::uint8_t>& banks, const TileMapOptions& options) {
+namespace {
+
+// `tileAt(k)` gives position k's tile.
+template <typename TileAt>
+TileMap BuildFrom(std::size_t count, TileAt tileAt, const std::vector<std::uint8_t>& banks,
+                  const TileMapOptions& options) {
     TileMap map;
-    map.entries.reserve(positions.size());
+    map.entries.reserve(count);
     std::unordered_map<TilePixels, std::uint16_t, TileHash> stored;
     // Each stored tile is entered under all its mirrored forms that are new;
     // the forms are tried in the order of preference, so the first entry for
@@ -57,8 +62,8 @@ TileMap BuildTileMap(const std::vector<TilePixels>& positions,
         return index;
     };
     if (options.blankTile) store(TilePixels{});
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-        const TilePixels& tile = positions[k];
+    for (std::size_t k = 0; k < count; ++k) {
+        const TilePixels tile = tileAt(k);
         const std::uint16_t bank = banks.empty() ? 0 : static_cast<std::uint16_t>(banks[k] << 12);
         std::uint16_t entry;
         if (options.blankTile && IsBlank(tile)) {
@@ -72,6 +77,26 @@ TileMap BuildTileMap(const std::vector<TilePixels>& positions,
         map.entries.push_back(static_cast<std::uint16_t>((entry + options.firstTile) | bank));
     }
     return map;
+}
+
+}  // namespace
+
+TileMap BuildTileMap(const std::vector<TilePixels>& positions,
+                     const std::vector<std::uint8_t>& banks, const TileMapOptions& options) {
+    return BuildFrom(
+        positions.size(), [&](std::size_t k) { return positions[k]; }, banks, options);
+}
+
+TileMap BuildTileMap(std::span<const std::uint8_t> positions,
+                     const std::vector<std::uint8_t>& banks, const TileMapOptions& options) {
+    return BuildFrom(
+        positions.size() / 64,
+        [&](std::size_t k) {
+            TilePixels tile;
+            std::memcpy(tile.data(), positions.data() + 64 * k, 64);
+            return tile;
+        },
+        banks, options);
 }
 
 ScreenblockMap ToScreenblocks(const std::vector<std::uint16_t>& entries, std::uint32_t width,

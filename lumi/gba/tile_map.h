@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace lumi {
@@ -39,6 +40,10 @@ constexpr std::uint16_t kFlipVertical = 1 << 11;
 // matches a stored one in several ways, no flip is preferred, then
 // horizontal, vertical, both.
 TileMap BuildTileMap(const std::vector<TilePixels>& positions,
+                     const std::vector<std::uint8_t>& banks, const TileMapOptions& options);
+// The same for positions held as bytes, 64 a tile one after the other: the
+// pixels of a picture rearranged where they lie.
+TileMap BuildTileMap(std::span<const std::uint8_t> positions,
                      const std::vector<std::uint8_t>& banks, const TileMapOptions& options);
 
 TilePixels Mirrored(const TilePixels& tile, bool horizontal, bool vertical);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "graphics/bgr15.h"
@@ -27,13 +29,20 @@ struct ImageTiles {
 // in turn) with the pixel values as stored, the bank of each at 4 bpp, and
 // the palette they index.
 struct TileSource {
-    std::vector<TilePixels> positions;
+    // 64 bytes a position, the tile's rows one after the other.
+    std::vector<std::uint8_t> positions;
+    std::size_t PositionCount() const { return positions.size() / 64; }
+    std::span<std::uint8_t> Tile(std::size_t t) { return {positions.data() + 64 * t, 64}; }
     std::vector<std::uint8_t> banks;  // one per position at 4 bpp; empty at 8 bpp
     std::vector<ImageTiles> images;
     std::vector<Rgba> palette;
     std::size_t defaultPaletteCount = 0;
     int paletteBanks = 0;  // at 4 bpp
 };
+
+// Called with an image's number once its pixels are no longer read: a
+// caller that owns the image may free them then.
+using PixelsDone = std::function<void(std::size_t image)>;
 
 // Runs one image's step; a failure is reported against that image.
 template <typename Step>
@@ -61,20 +70,42 @@ void CheckMappedSize(const Image& image, const ConversionOptions& options) {
                               Size(image));
 }
 
-// The image's tiles, row-major, each pixel's value and-ed with `mask`.
-ImageTiles AppendTiles(const std::vector<std::uint8_t>& values, std::uint32_t width,
-                       std::uint32_t height, std::uint8_t mask, std::vector<TilePixels>& out) {
-    const ImageTiles tiles{out.size(), width / 8, height / 8};
-    out.resize(out.size() + tiles.Count());
-    TilePixels* first = out.data() + tiles.first;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = values.data() + std::size_t{y} * width;
-        TilePixels* tileRow = first + std::size_t{y / 8} * tiles.columns;
-        const std::size_t at = (y % 8) * 8;
-        for (std::uint32_t tx = 0; tx < tiles.columns; ++tx, row += 8)
+// One band of 8 rows of `width` pixels as its tiles, left to right, each
+// pixel's value and-ed with `mask`; `band` and `out` may not overlap.
+void BandToTiles(const std::uint8_t* band, std::uint32_t width, std::uint8_t mask,
+                 std::uint8_t* out) {
+    for (std::uint32_t y = 0; y < 8; ++y) {
+        const std::uint8_t* row = band + std::size_t{y} * width;
+        for (std::uint32_t tx = 0; tx < width / 8; ++tx, row += 8)
             for (std::size_t x = 0; x < 8; ++x)
-                tileRow[tx][at + x] = static_cast<std::uint8_t>(row[x] & mask);
+                out[std::size_t{tx} * 64 + y * 8 + x] = static_cast<std::uint8_t>(row[x] & mask);
     }
+}
+
+// The image's tiles, row-major, each pixel's value and-ed with `mask`.
+ImageTiles AppendTiles(std::span<const std::uint8_t> values, std::uint32_t width,
+                       std::uint32_t height, std::uint8_t mask, std::vector<std::uint8_t>& out) {
+    const ImageTiles tiles{out.size() / 64, width / 8, height / 8};
+    out.resize(out.size() + 64 * tiles.Count());
+    std::uint8_t* first = out.data() + 64 * tiles.first;
+    for (std::uint32_t ty = 0; ty < tiles.rows; ++ty)
+        BandToTiles(values.data() + std::size_t{ty} * 8 * width, width, mask,
+                    first + std::size_t{ty} * 64 * tiles.columns);
+    return tiles;
+}
+
+// The same for the first image, whose values become the positions: each band
+// is rearranged into its tiles where it lies, so the picture is not copied.
+ImageTiles TakeTiles(std::vector<std::uint8_t>&& values, std::uint32_t width, std::uint32_t height,
+                     std::uint8_t mask, std::vector<std::uint8_t>& out) {
+    const ImageTiles tiles{0, width / 8, height / 8};
+    std::vector<std::uint8_t> band(std::size_t{8} * width);
+    for (std::uint32_t ty = 0; ty < tiles.rows; ++ty) {
+        std::uint8_t* at = values.data() + std::size_t{ty} * band.size();
+        std::copy(at, at + band.size(), band.begin());
+        BandToTiles(band.data(), width, mask, at);
+    }
+    out = std::move(values);
     return tiles;
 }
 
@@ -132,11 +163,22 @@ void MoveBanks(TileSource& source, std::uint8_t lowest, std::uint8_t highest,
     source.paletteBanks = highest - lowest + 1;
 }
 
-// Palette images keep their indices; at 4 bpp a tile's bank is the high
-// nibble and its pixels store the low one.
-TileSource PalettedSource(const std::vector<const Image*>& images, const ConversionOptions& options,
-                          std::vector<Warnings*>& warnings) {
+// A source with room for every tile of the images, so that gathering the
+// tiles of several big pictures never copies those gathered before.
+TileSource StartSource(const std::vector<const Image*>& images) {
     TileSource source;
+    std::size_t tiles = 0;
+    for (const Image* image : images) tiles += std::size_t{image->width / 8} * (image->height / 8);
+    source.positions.reserve(64 * tiles);
+    return source;
+}
+
+// Palette images keep their indices; at 4 bpp a tile's bank is the high
+// nibble and its pixels store the low one. Their indexing warns of nothing.
+// `owned`, when given, is the only image, whose indices become the positions.
+TileSource PalettedSource(const std::vector<const Image*>& images, const ConversionOptions& options,
+                          const PixelsDone& done, Image* owned) {
+    TileSource source = owned ? TileSource{} : StartSource(images);
     const bool banked = options.bitsPerPixel == 4;
     std::uint8_t highestBank = 0;
     std::optional<std::uint8_t> lowestBank;
@@ -144,24 +186,37 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
         ForImage(k, [&] {
             const Image& image = *images[k];
             CheckMappedSize(image, options);
-            IndexedImage indexed = IndexImage(image, options.transparent, options.bitsPerPixel,
-                                              *warnings[k], options.alphaThreshold);
+            // The image's own indices are read where they are, copied only
+            // when the transparent entry trades places with entry 0.
+            PaletteIndexing indexing =
+                IndexPalette(image, options.transparent, options.alphaThreshold);
+            std::vector<std::uint8_t> swapped;
+            if (indexing.swappedWithZero && owned)
+                SwapWithZeroInPlace(owned->indices, indexing.swappedWithZero);
+            else if (indexing.swappedWithZero)
+                swapped = SwapWithZero(image.indices, indexing.swappedWithZero);
+            const std::span<const std::uint8_t> indices =
+                swapped.empty() ? std::span<const std::uint8_t>(image.indices) : swapped;
             if (k == 0)
-                source.palette = std::move(indexed.palette);
-            else if (!SamePalette(indexed.palette, source.palette))
+                source.palette = std::move(indexing.palette);
+            else if (!SamePalette(indexing.palette, source.palette))
                 throw ConversionError(
                     "the image's palette differs from the first image's: a shared tile set has "
                     "one palette");
             if (banked) {
                 const std::vector<std::uint8_t> banks =
-                    BanksFromIndices(indexed.indices, image.width, image.height);
+                    BanksFromIndices(indices, image.width, image.height);
                 for (std::uint8_t b : banks) highestBank = std::max(highestBank, b);
                 source.banks.insert(source.banks.end(), banks.begin(), banks.end());
-                if (const std::optional<std::uint8_t> lowest = LowestBank(indexed.indices))
+                if (const std::optional<std::uint8_t> lowest = LowestBank(indices))
                     lowestBank = std::min(lowestBank.value_or(*lowest), *lowest);
             }
-            source.images.push_back(AppendTiles(indexed.indices, image.width, image.height,
-                                                banked ? 0x0F : 0xFF, source.positions));
+            const std::uint8_t mask = banked ? 0x0F : 0xFF;
+            source.images.push_back(
+                owned ? TakeTiles(std::move(owned->indices), image.width, image.height, mask,
+                                  source.positions)
+                      : AppendTiles(indices, image.width, image.height, mask, source.positions));
+            done(k);
         });
     }
     source.defaultPaletteCount =
@@ -175,16 +230,21 @@ TileSource PalettedSource(const std::vector<const Image*>& images, const Convers
 
 // Images without a palette at 8 bpp: one palette over all of them.
 TileSource DirectSource8(const std::vector<const Image*>& images, const ConversionOptions& options,
-                         std::vector<Warnings*>& warnings) {
-    TileSource source;
+                         std::vector<Warnings*>& warnings, const PixelsDone& done) {
+    TileSource source = StartSource(images);
     DirectColourIndexer indexer(options.transparent, ColourRoom::EightBpp, options.alphaThreshold);
     for (std::size_t k = 0; k < images.size(); ++k) {
         ForImage(k, [&] {
             const Image& image = *images[k];
             CheckMappedSize(image, options);
-            const std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            done(k);
+            // A lone image's indices become the positions where they lie.
             source.images.push_back(
-                AppendTiles(indices, image.width, image.height, 0xFF, source.positions));
+                images.size() == 1
+                    ? TakeTiles(std::move(indices), image.width, image.height, 0xFF,
+                                source.positions)
+                    : AppendTiles(indices, image.width, image.height, 0xFF, source.positions));
         });
     }
     source.palette = indexer.Palette();
@@ -196,8 +256,8 @@ TileSource DirectSource8(const std::vector<const Image*>& images, const Conversi
 // images first, then every tile's colours are packed into banks; a pixel
 // stores its colour's place in its tile's bank, from 1 (0 is transparent).
 TileSource DirectSource4(const std::vector<const Image*>& images, const ConversionOptions& options,
-                         std::vector<Warnings*>& warnings) {
-    TileSource source;
+                         std::vector<Warnings*>& warnings, const PixelsDone& done) {
+    TileSource source = StartSource(images);
     const auto firstBank = static_cast<std::uint8_t>(options.paletteBank.value_or(0));
     DirectColourIndexer indexer(options.transparent, ColourRoom::FourBppBanks,
                                 options.alphaThreshold);
@@ -210,15 +270,19 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
         ForImage(k, [&] {
             const Image& image = *images[k];
             CheckMappedSize(image, options);
-            const std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            std::vector<std::uint8_t> indices = indexer.Index(image, *warnings[k]);
+            done(k);
             const ImageTiles tiles =
-                AppendTiles(indices, image.width, image.height, 0xFF, source.positions);
+                images.size() == 1
+                    ? TakeTiles(std::move(indices), image.width, image.height, 0xFF,
+                                source.positions)
+                    : AppendTiles(indices, image.width, image.height, 0xFF, source.positions);
             source.images.push_back(tiles);
             for (std::size_t t = 0; t < tiles.Count(); ++t) {
                 // Each colour once, in the order it first appears in the tile.
                 std::array<bool, 256> seen{};
                 std::vector<std::uint16_t> colours;
-                for (std::uint8_t id : source.positions[tiles.first + t]) {
+                for (std::uint8_t id : source.Tile(tiles.first + t)) {
                     if (id == 0 || seen[id]) continue;
                     seen[id] = true;
                     colours.push_back(id);
@@ -251,8 +315,8 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
         source.palette.resize(16 * (b + 1), Rgba{0, 0, 0, 255});
     }
     source.banks = std::move(packing.bankOfTile);
-    for (std::size_t t = 0; t < source.positions.size(); ++t) {
-        for (std::uint8_t& v : source.positions[t]) v = valueIn[source.banks[t]][v];
+    for (std::size_t t = 0; t < source.PositionCount(); ++t) {
+        for (std::uint8_t& v : source.Tile(t)) v = valueIn[source.banks[t]][v];
         source.banks[t] = static_cast<std::uint8_t>(source.banks[t] + firstBank);
     }
     source.defaultPaletteCount = source.palette.size();
@@ -261,11 +325,11 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
 }
 
 TileSource SourceOf(const std::vector<const Image*>& images, const ConversionOptions& options,
-                    std::vector<Warnings*>& warnings) {
+                    std::vector<Warnings*>& warnings, const PixelsDone& done, Image* owned) {
     CheckSamePaletteKind(images);
-    if (images[0]->hasPalette) return PalettedSource(images, options, warnings);
-    return options.bitsPerPixel == 4 ? DirectSource4(images, options, warnings)
-                                     : DirectSource8(images, options, warnings);
+    if (images[0]->hasPalette) return PalettedSource(images, options, done, owned);
+    return options.bitsPerPixel == 4 ? DirectSource4(images, options, warnings, done)
+                                     : DirectSource8(images, options, warnings, done);
 }
 
 // The tile set's bytes: 8 bpp one byte per pixel, 4 bpp the left pixel of
@@ -327,9 +391,11 @@ struct ReducedSet {
     TileMap map;
 };
 
-ReducedSet ReduceTiles(const std::vector<const Image*>& images, const ConversionOptions& options,
-                       std::vector<Warnings*>& warnings) {
-    ReducedSet set{SourceOf(images, options, warnings), {}};
+ReducedSet ReduceTiles(
+    const std::vector<const Image*>& images, const ConversionOptions& options,
+    std::vector<Warnings*>& warnings, const PixelsDone& done = [](std::size_t) {},
+    Image* owned = nullptr) {
+    ReducedSet set{SourceOf(images, options, warnings, done, owned), {}};
     const bool affine = options.map == MapKind::Affine;
     const auto firstTile = static_cast<std::uint16_t>(options.tileOffset.value_or(0));
     set.map = BuildTileMap(set.source.positions, set.source.banks,
@@ -401,10 +467,18 @@ StoredData TileBlock(const std::string& name, const ReducedSet& set,
 
 }  // namespace
 
-ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& options,
+ConvertedAsset ConvertMappedImage(Image image, const ConversionOptions& options,
                                   Warnings& warnings) {
     std::vector<Warnings*> warningLists{&warnings};
-    const ReducedSet set = ReduceTiles({&image}, options, warningLists);
+    // The picture's indices become its tiles where they lie; its other
+    // pixels go once they are read.
+    const ReducedSet set = ReduceTiles(
+        {&image}, options, warningLists,
+        [&](std::size_t) {
+            image.indices = {};
+            image.pixels = {};
+        },
+        &image);
     const std::string& symbol = options.symbol;
 
     ConvertedAsset asset;
@@ -441,7 +515,9 @@ ConvertedAsset ConvertSharedTileSet(const std::string& name, const std::vector<S
         pictures.push_back(images[k].image);
         warningLists.push_back(&warnings[k]);
     }
-    const ReducedSet set = ReduceTiles(pictures, options, warningLists);
+    const ReducedSet set = ReduceTiles(pictures, options, warningLists, [&](std::size_t k) {
+        if (images[k].pixelsDone) images[k].pixelsDone();
+    });
 
     ConvertedAsset asset;
     asset.paletteBanks = set.source.paletteBanks;

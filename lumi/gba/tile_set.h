@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,16 @@ class SharedImageError : public ConversionError {
 // entries per bank, entry 0 of each transparent. A palette bank moves the
 // banks, from the first one used, to start there; a tile offset is added to
 // every entry's tile index.
-ConvertedAsset ConvertMappedImage(const Image& image, const ConversionOptions& options,
+ConvertedAsset ConvertMappedImage(Image image, const ConversionOptions& options,
                                   Warnings& warnings);
 
 struct SharedImage {
     std::string symbol;  // <symbol>Map, <symbol>MapLen, ...
     const Image* image = nullptr;
+    // Called once the image's pixels are no longer read (its tiles are
+    // gathered), so that its owner may free them while the set converts;
+    // its width and height are still read afterwards.
+    std::function<void()> pixelsDone = {};
 };
 
 // Several images (tiles layout, with a map) into one tile set and one

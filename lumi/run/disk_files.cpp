@@ -135,7 +135,7 @@ std::optional<std::vector<std::uint8_t>> DiskInputFiles::ReadIfPresent(const std
     return ReadWhole(path);
 }
 
-bool DiskOutputStore::HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) {
+bool DiskOutputStore::HoldsExactly(const std::string& path, const OutputContent& bytes) {
     // Only a file on disk has content to compare: reading a terminal would
     // wait for input, and a descriptor's file (/dev/stdout >> all.d) takes
     // the bytes in addition to what it holds.
@@ -143,29 +143,30 @@ bool DiskOutputStore::HoldsExactly(const std::string& path, std::span<const std:
     std::ifstream in(os::NativePath(path), std::ios::binary);
     if (!in) return false;
     char buffer[1 << 16];
-    std::size_t at = 0;
-    while (in && at < bytes.size()) {
-        in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, bytes.size() - at)));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0 ||
-            !std::equal(buffer, buffer + got, bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-            return false;
+    const bool same = bytes.Produce([&](std::span<const std::uint8_t> piece) {
+        for (std::size_t at = 0; at < piece.size();) {
+            const std::size_t want = std::min(sizeof buffer, piece.size() - at);
+            in.read(buffer, static_cast<std::streamsize>(want));
+            if (static_cast<std::size_t>(in.gcount()) != want ||
+                std::memcmp(buffer, piece.data() + at, want) != 0)
+                return false;
+            at += want;
         }
-        at += got;
-    }
+        return true;
+    });
     // Equal only when the file ends there too.
-    return at == bytes.size() && in.peek() == std::ifstream::traits_type::eof();
+    return same && in.peek() == std::ifstream::traits_type::eof();
 }
 
 std::unique_ptr<PendingOutput> DiskOutputStore::Prepare(const std::string& path,
-                                                        std::span<const std::uint8_t> bytes) {
+                                                        const OutputContent& bytes) {
     // Opening refuses what cannot be replaced (a directory, a read-only file,
     // a looping link) before anything is made, so the image's other outputs
     // are still as they were.
     auto replacement = std::make_unique<os::OutputReplacement>(kReplacement);
-    if (!replacement->Open(path) ||
-        !replacement->Write(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+    if (!replacement->Open(path) || !bytes.Produce([&](std::span<const std::uint8_t> piece) {
+            return replacement->Write(reinterpret_cast<const char*>(piece.data()), piece.size());
+        }))
         throw FileError(path, ReplacementFailure(replacement->failure()));
     return std::make_unique<Replacement>(path, std::move(replacement));
 }

@@ -28,9 +28,10 @@ class DiskInputFiles : public InputFiles {
 // content to keep: it takes its bytes directly, when they are prepared.
 class DiskOutputStore : public OutputStore {
   public:
-    bool HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) override;
+    // Compared a piece at a time, stopping at the first difference.
+    bool HoldsExactly(const std::string& path, const OutputContent& bytes) override;
     std::unique_ptr<PendingOutput> Prepare(const std::string& path,
-                                           std::span<const std::uint8_t> bytes) override;
+                                           const OutputContent& bytes) override;
     void CreateDirectories(const std::string& directory) override;
     // The outputs of one image (or one shared set) change together: see
     // os::CommitTogether.

@@ -28,9 +28,9 @@ lumi::run::ConversionSteps BuiltInSteps() {
     steps.read = [](std::span<const std::uint8_t> bytes, lumi::Warnings& warnings) {
         return lumi::ReadImage(bytes, warnings);
     };
-    steps.convert = [](const lumi::Image& image, const lumi::ConversionOptions& options,
+    steps.convert = [](lumi::Image&& image, const lumi::ConversionOptions& options,
                        lumi::Warnings& warnings) {
-        return lumi::ConvertImage(image, options, warnings);
+        return lumi::ConvertImage(std::move(image), options, warnings);
     };
     steps.convertShared = [](const std::string& name, const std::vector<lumi::SharedImage>& images,
                              const lumi::ConversionOptions& options,
@@ -47,10 +47,19 @@ lumi::run::ConversionSteps BuiltInSteps() {
             format == lumi::run::OutputFormat::C     ? lumi::OutputFormat::C
             : format == lumi::run::OutputFormat::Asm ? lumi::OutputFormat::Asm
                                                      : lumi::OutputFormat::Bin;
+        // Made in pieces whenever the run compares or writes them.
         std::vector<lumi::run::OutputFile> files;
-        for (lumi::OutputFile& file :
-             lumi::FormatOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
-            files.push_back({directory + file.name, std::move(file.contents)});
+        for (lumi::OutputInPieces& file :
+             lumi::PlanOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
+            files.push_back(
+                {directory + file.name,
+                 lumi::run::OutputContent::InPieces(
+                     [write = std::move(file.write)](const lumi::run::OutputContent::Sink& sink) {
+                         return write([&](std::string_view piece) {
+                             return sink({reinterpret_cast<const std::uint8_t*>(piece.data()),
+                                          piece.size()});
+                         });
+                     })});
         return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {

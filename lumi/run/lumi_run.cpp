@@ -46,24 +46,22 @@ std::string LowerCase(std::string text) {
     return text;
 }
 
-std::span<const std::uint8_t> BytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // Every output's new content is written beside it before the first is
 // put in place, and they are put in place together, so a failure or an
 // ending signal at any point leaves either every old output or every new
 // one. Outputs that already hold their content stay untouched, also those
-// that came to hold it after the comparison (another run wrote them).
+// that came to hold it after the comparison (another run wrote them). A
+// content made in pieces is made once to compare it and, where it differs
+// (which a new output shows at its first piece), once more to write it.
 void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunServices services) {
     std::vector<bool> unchanged;
     std::vector<std::unique_ptr<PendingOutput>> pending;
     std::vector<std::size_t> pendingOutput;  // the output each pending one replaces
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const OutputFile& output = outputs[i];
-        unchanged.push_back(services.outputs.HoldsExactly(output.path, BytesOf(output.bytes)));
+        unchanged.push_back(services.outputs.HoldsExactly(output.path, output.bytes));
         if (!unchanged.back()) {
-            pending.push_back(services.outputs.Prepare(output.path, BytesOf(output.bytes)));
+            pending.push_back(services.outputs.Prepare(output.path, output.bytes));
             pendingOutput.push_back(i);
         }
     }
@@ -136,6 +134,9 @@ void ReportWarnings(const std::string& image, const Warnings& warnings, bool ver
 struct Prepared {
     // Who the outputs belong to in messages: the image, or "--shared NAME".
     std::string owner;
+    // The converted data the outputs' content is made from, when they are
+    // compared and written; their text is never held whole.
+    std::shared_ptr<const ConvertedAsset> asset;
     std::vector<OutputFile> files;
     // Every name the outputs define: the asset's defines and blocks.
     std::vector<std::string> symbols;
@@ -143,11 +144,14 @@ struct Prepared {
     DepfileRule rule;  // its inputs; the outputs are the files
 };
 
-Prepared PreparedFrom(std::string owner, const ConvertedAsset& asset, std::vector<OutputFile> files,
-                      const std::string& base, DepfileRule rule) {
-    Prepared prepared{std::move(owner), std::move(files), {}, {}, std::move(rule)};
-    for (const Define& define : asset.defines) prepared.symbols.push_back(define.name);
-    for (const DataBlock& block : asset.blocks) prepared.symbols.push_back(block.symbol);
+Prepared PreparedFrom(std::string owner, std::shared_ptr<const ConvertedAsset> asset,
+                      RunServices services, OutputFormat format, const std::string& base,
+                      DepfileRule rule) {
+    std::vector<OutputFile> files = services.steps.write(*asset, base, format);
+    Prepared prepared{std::move(owner), std::move(asset), std::move(files), {}, {},
+                      std::move(rule)};
+    for (const Define& define : prepared.asset->defines) prepared.symbols.push_back(define.name);
+    for (const DataBlock& block : prepared.asset->blocks) prepared.symbols.push_back(block.symbol);
     prepared.includeGuard = IncludeGuardFor(FileNameOf(base));
     for (const OutputFile& output : prepared.files) prepared.rule.outputs.push_back(output.path);
     return prepared;
@@ -231,16 +235,16 @@ class ImageRun : public Conversion {
             const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
             quiet_ = settings.quiet;
             verbose_ = settings.verbose;
-            // The file and the decoded picture are dropped before the outputs'
-            // text is made, so a big picture's copies are not all held at once.
-            const ConvertedAsset asset = [&] {
+            // The file is dropped once it is decoded, and the conversion takes
+            // the decoded picture's memory, so a big picture is held about once.
+            Image image = [&] {
                 const std::vector<std::uint8_t> file = services_.inputs.Read(plan_.image);
-                const Image image = services_.steps.read(file, warnings_);
-                return services_.steps.convert(image, settings.conversion, warnings_);
+                return services_.steps.read(file, warnings_);
             }();
-            KeepBanksLine(asset, settings, plan_.image);
-            prepared_ = PreparedFrom(plan_.image, asset,
-                                     services_.steps.write(asset, plan_.base, settings.format),
+            auto asset = std::make_shared<const ConvertedAsset>(
+                services_.steps.convert(std::move(image), settings.conversion, warnings_));
+            KeepBanksLine(*asset, settings, plan_.image);
+            prepared_ = PreparedFrom(plan_.image, std::move(asset), services_, settings.format,
                                      plan_.base, std::move(rule));
         });
     }
@@ -343,7 +347,11 @@ class SharedRun : public Conversion {
 
         std::vector<SharedImage> shared;
         for (std::size_t k = 0; k < plans_.size(); ++k) {
-            shared.push_back({plans_[k].symbol, &images[k]});
+            // Each picture's pixels go once its tiles are gathered.
+            shared.push_back({plans_[k].symbol, &images[k], [&images, k] {
+                                  images[k].indices = {};
+                                  images[k].pixels = {};
+                              }});
         }
         // The conversion starts each image's list afresh; the readers'
         // warnings come first.
@@ -362,9 +370,13 @@ class SharedRun : public Conversion {
         ImageSettings reported = settings.front();
         reported.verbose = verbose_;
         KeepBanksLine(asset, reported, Base());
-        prepared_ = PreparedFrom("--shared " + *line_.shared, asset,
-                                 services_.steps.write(asset, Base(), settings.front().format),
-                                 Base(), std::move(rule));
+        // The pictures are dropped before the outputs are made.
+        shared.clear();
+        images.clear();
+        images.shrink_to_fit();
+        prepared_ = PreparedFrom("--shared " + *line_.shared,
+                                 std::make_shared<const ConvertedAsset>(std::move(asset)),
+                                 services_, settings.front().format, Base(), std::move(rule));
     }
 
     void KeepWarnings(std::vector<Warnings>& conversionWarnings) {

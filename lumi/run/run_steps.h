@@ -25,11 +25,50 @@ namespace lumi::run {
 // `-f, --format`: which files carry the data.
 enum class OutputFormat { C, Asm, Bin };
 
-// One output file's complete new content, as the writers make it: the text
-// of a C source runs to many megabytes, so it is kept, not copied.
+// One output file's new content: whole (a header, the dependency file), or
+// made a piece at a time when it is compared and when it is written, so that
+// the text of a C source of many megabytes is never held whole.
+class OutputContent {
+  public:
+    // Takes the bytes a piece at a time, in order; false stops them there.
+    using Sink = std::function<bool(std::span<const std::uint8_t>)>;
+    // Hands every piece to the sink, in order; false when the sink stopped it.
+    using Pieces = std::function<bool(const Sink&)>;
+
+    OutputContent(std::string bytes) : whole_(std::move(bytes)) {}
+    OutputContent(const char* bytes) : whole_(bytes) {}
+    // A copy of `bytes`.
+    OutputContent(std::span<const std::uint8_t> bytes) : whole_(bytes.begin(), bytes.end()) {}
+    static OutputContent InPieces(Pieces pieces) {
+        OutputContent content("");
+        content.pieces_ = std::move(pieces);
+        return content;
+    }
+
+    // The bytes, in pieces, to `take`; false when `take` stopped them.
+    bool Produce(const Sink& take) const {
+        if (pieces_) return pieces_(take);
+        return take({reinterpret_cast<const std::uint8_t*>(whole_.data()), whole_.size()});
+    }
+    // The bytes in one string, for a store that keeps them.
+    std::string Whole() const {
+        if (!pieces_) return whole_;
+        std::string bytes;
+        Produce([&](std::span<const std::uint8_t> piece) {
+            bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+            return true;
+        });
+        return bytes;
+    }
+
+  private:
+    std::string whole_;
+    Pieces pieces_;
+};
+
 struct OutputFile {
     std::string path;
-    std::string bytes;
+    OutputContent bytes;
 };
 
 // One line of a Make-syntax dependency file: these outputs depend on these inputs.
@@ -41,8 +80,9 @@ struct DepfileRule {
 struct ConversionSteps {
     // Decodes a PNG, BMP or PCX file; throws ConversionError.
     std::function<Image(std::span<const std::uint8_t>, Warnings&)> read;
-    // Turns the decoded picture into GBA data; throws ConversionError.
-    std::function<ConvertedAsset(const Image&, const ConversionOptions&, Warnings&)> convert;
+    // Turns the decoded picture into GBA data, reusing its pixels' memory
+    // where it can; throws ConversionError.
+    std::function<ConvertedAsset(Image&&, const ConversionOptions&, Warnings&)> convert;
     // Turns several pictures into one tile set named `name` with a map for
     // each; `warnings` gets one list per picture. Throws SharedImageError for
     // a failure caused by one picture, ConversionError for one of the set.
@@ -50,7 +90,8 @@ struct ConversionSteps {
                                  const ConversionOptions&, std::vector<Warnings>& warnings)>
         convertShared;
     // The output files for `base` (the path without extension) in `format`,
-    // with their paths: BASE.h and BASE.c, BASE.s or BASE.img.bin ...
+    // with their paths: BASE.h and BASE.c, BASE.s or BASE.img.bin ... Their
+    // content may be made in pieces from the asset, which must outlive them.
     std::function<std::vector<OutputFile>(const ConvertedAsset&, const std::string& base,
                                           OutputFormat format)>
         write;
@@ -98,10 +139,10 @@ class OutputStore {
     // Whether `path` already holds exactly `bytes`; such a file is left
     // untouched, time stamp included. A file that cannot be read counts as
     // different.
-    virtual bool HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
+    virtual bool HoldsExactly(const std::string& path, const OutputContent& bytes) = 0;
     // Writes `bytes` beside `path` without touching `path` yet; throws FileError.
     virtual std::unique_ptr<PendingOutput> Prepare(const std::string& path,
-                                                   std::span<const std::uint8_t> bytes) = 0;
+                                                   const OutputContent& bytes) = 0;
     // Creates `directory` and its parents where missing; throws FileError.
     virtual void CreateDirectories(const std::string& directory) = 0;
     // Puts every prepared output in place, all or none: when one fails, the

@@ -1,7 +1,9 @@
 #include "lumi/writers/output_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 
 #include "lumi/diagnostics.h"
@@ -181,60 +183,96 @@ std::string AsmLinePrefix(ElementType type) {
     return "    " + std::string(AsmDirective(type)) + ' ';
 }
 
-// The data lists' text length, so a source of many megabytes is allocated once.
-std::size_t DataTextLength(const ConvertedAsset& asset, OutputFormat format) {
-    std::size_t length = 0;
-    for (const DataBlock& block : asset.blocks)
-        length += HexListLength(block.bytes.size(),
-                                format == OutputFormat::C
-                                    ? CLayout(block.element)
-                                    : AsmLayout(block.element, AsmLinePrefix(block.element)));
-    return length;
-}
+// How much text a source output gathers before handing it on: large enough
+// that the writes stay few, small enough that a big picture's text of tens
+// of megabytes is never held whole.
+constexpr std::size_t kPieceLength = 256 * 1024;
 
-// Room for the text around the lists: a few lines per block.
-std::size_t FrameLength(const ConvertedAsset& asset) {
-    std::size_t length = 256;
-    for (const DataBlock& block : asset.blocks) length += 192 + 4 * block.symbol.size();
-    return length;
-}
+// Gathers a text output and hands it to the sink a piece at a time; once the
+// sink has stopped it, nothing more is gathered.
+class PieceWriter {
+  public:
+    explicit PieceWriter(const PieceSink& sink) : sink_(sink) {
+        text_.reserve(kPieceLength + 4096);
+    }
+
+    PieceWriter& operator+=(std::string_view text) {
+        text_ += text;
+        return *this;
+    }
+
+    // The block's list, a run of whole lines at a time, so the text is the
+    // same as a list appended in one go; each run fills what is left of the
+    // piece.
+    void AppendList(std::span<const std::uint8_t> bytes, const HexListLayout& layout) {
+        const std::size_t lineBytes = layout.perLine * layout.elementSize;
+        const std::size_t lineLength = HexListLength(lineBytes, layout);
+        for (std::size_t at = 0; at < bytes.size() && going_;) {
+            const std::size_t room = text_.size() < kPieceLength ? kPieceLength - text_.size() : 0;
+            const std::size_t lines = std::max<std::size_t>(1, room / lineLength);
+            const std::size_t count = std::min(bytes.size() - at, lines * lineBytes);
+            AppendHexList(text_, bytes.subspan(at, count), layout);
+            at += count;
+            if (text_.size() + lineLength > kPieceLength) Flush();
+        }
+    }
+
+    // Hands on what is gathered; false when the sink stopped the output.
+    bool Flush() {
+        if (going_ && !text_.empty()) going_ = sink_(text_);
+        text_.clear();
+        return going_;
+    }
+
+  private:
+    const PieceSink& sink_;
+    std::string text_;
+    bool going_ = true;
+};
 
 // Every array is word-aligned: the GBA's DMA and BIOS routines read words,
 // and a byte or half-word block may be copied with them too.
-std::string CSource(const ConvertedAsset& asset, const OutputNaming& naming) {
-    std::string text;
-    text.reserve(DataTextLength(asset, OutputFormat::C) + FrameLength(asset) +
-                 naming.baseName.size());
+bool CSource(const ConvertedAsset& asset, const OutputNaming& naming, const PieceSink& sink) {
+    PieceWriter text(sink);
     text += kGeneratedNote;
     text += "#include \"" + naming.baseName + ".h\"\n";
     for (const DataBlock& block : asset.blocks) {
         text += "\nconst " + std::string(CType(block.element)) + ' ' + block.symbol + '[' +
                 std::to_string(ElementCount(block)) + "] __attribute__((aligned(4))) = {\n";
-        AppendHexList(text, block.bytes, CLayout(block.element));
+        text.AppendList(block.bytes, CLayout(block.element));
         text += "};\n";
     }
-    return text;
+    return text.Flush();
 }
 
-std::string AsmSource(const ConvertedAsset& asset) {
-    std::string text;
-    text.reserve(DataTextLength(asset, OutputFormat::Asm) + FrameLength(asset));
+bool AsmSource(const ConvertedAsset& asset, const PieceSink& sink) {
+    PieceWriter text(sink);
     text += kGeneratedNote;
     text += "    .section .rodata\n";
     for (const DataBlock& block : asset.blocks) {
         text += "\n    .balign 4\n    .global " + block.symbol + "\n    .type " + block.symbol +
                 ", %object\n" + block.symbol + ":\n";
         const std::string prefix = AsmLinePrefix(block.element);
-        AppendHexList(text, block.bytes, AsmLayout(block.element, prefix));
+        text.AppendList(block.bytes, AsmLayout(block.element, prefix));
         text += "    .size " + block.symbol + ", " + std::to_string(block.bytes.size()) + '\n';
     }
-    return text;
+    return text.Flush();
 }
 
-std::vector<OutputFile> BinaryFiles(const ConvertedAsset& asset, const OutputNaming& naming,
-                                    std::string header) {
-    std::vector<OutputFile> files;
-    files.push_back({naming.baseName + ".h", std::move(header)});
+std::string_view TextOf(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A text made whole up front (a header): one piece.
+std::function<bool(const PieceSink&)> OnePiece(std::string text) {
+    return [text = std::move(text)](const PieceSink& sink) { return sink(text); };
+}
+
+// The raw blocks go out as they are, without a copy.
+std::vector<OutputInPieces> BinaryFiles(const ConvertedAsset& asset, const OutputNaming& naming,
+                                        std::string header) {
+    std::vector<OutputInPieces> files;
+    files.push_back({naming.baseName + ".h", OnePiece(std::move(header))});
     std::set<std::string> names{files.front().name};
     for (const DataBlock& block : asset.blocks) {
         const std::string& own = block.binaryFileName;
@@ -247,7 +285,8 @@ std::vector<OutputFile> BinaryFiles(const ConvertedAsset& asset, const OutputNam
                                   "' must not contain a directory separator");
         if (!names.insert(name).second)
             throw ConversionError("two outputs are named '" + name + "'");
-        files.push_back({name, std::string(block.bytes.begin(), block.bytes.end())});
+        const std::vector<std::uint8_t>* bytes = &block.bytes;
+        files.push_back({name, [bytes](const PieceSink& sink) { return sink(TextOf(*bytes)); }});
     }
     return files;
 }
@@ -267,26 +306,42 @@ std::string IncludeGuardFor(std::string_view baseName) {
     return guard + "_H";
 }
 
-std::vector<OutputFile> FormatOutputs(const ConvertedAsset& asset, OutputFormat format,
-                                      const OutputNaming& naming) {
+std::vector<OutputInPieces> PlanOutputs(const ConvertedAsset& asset, OutputFormat format,
+                                        const OutputNaming& naming) {
     CheckNames(asset, naming);
     const std::string headerName = naming.baseName + ".h";
-    // Built in place: a braced list would copy the sources, which run to
-    // megabytes for a big picture.
-    std::vector<OutputFile> files;
+    const ConvertedAsset* const from = &asset;
+    std::vector<OutputInPieces> files;
     switch (format) {
         case OutputFormat::C:
-            files.push_back({headerName, Header(asset, naming, true)});
-            files.push_back({naming.baseName + ".c", CSource(asset, naming)});
+            files.push_back({headerName, OnePiece(Header(asset, naming, true))});
+            files.push_back({naming.baseName + ".c", [from, naming](const PieceSink& sink) {
+                                 return CSource(*from, naming, sink);
+                             }});
             return files;
         case OutputFormat::Asm:
-            files.push_back({headerName, Header(asset, naming, true)});
-            files.push_back({naming.baseName + ".s", AsmSource(asset)});
+            files.push_back({headerName, OnePiece(Header(asset, naming, true))});
+            files.push_back({naming.baseName + ".s",
+                             [from](const PieceSink& sink) { return AsmSource(*from, sink); }});
             return files;
         case OutputFormat::Bin:
             break;
     }
     return BinaryFiles(asset, naming, Header(asset, naming, false));
+}
+
+std::vector<OutputFile> FormatOutputs(const ConvertedAsset& asset, OutputFormat format,
+                                      const OutputNaming& naming) {
+    std::vector<OutputFile> files;
+    for (const OutputInPieces& planned : PlanOutputs(asset, format, naming)) {
+        std::string contents;
+        planned.write([&](std::string_view piece) {
+            contents += piece;
+            return true;
+        });
+        files.push_back({planned.name, std::move(contents)});
+    }
+    return files;
 }
 
 }  // namespace lumi

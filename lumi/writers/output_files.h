@@ -1,4 +1,5 @@
-// A converted asset as the files a build uses, each as its complete bytes:
+// A converted asset as the files a build uses, each as its complete bytes or
+// made a piece at a time:
 //   c    BASE.h (declarations only) + BASE.c (the arrays, word-aligned)
 //   asm  BASE.h + BASE.s (GNU assembler for ARM, in .rodata)
 //   bin  BASE.h (the #defines only) + one raw BASE.<binaryName>.bin per block
@@ -6,6 +7,7 @@
 // or the time, so the same asset always gives the same bytes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,20 @@ struct OutputNaming {
     std::string includeGuard;
 };
 
+// Takes an output's bytes a piece at a time, in order; false stops the output
+// there (a comparison with the old file that found a difference).
+using PieceSink = std::function<bool(std::string_view)>;
+
+// One output whose bytes are made when they are wanted: `write` hands them to
+// the sink in pieces of at most a few hundred kilobytes (a raw block as it
+// is), so the text of a big picture is never held whole. It reads the asset
+// it was made from, which must outlive it; it returns false when the sink
+// stopped it. It may be called any number of times and gives the same bytes.
+struct OutputInPieces {
+    std::string name;
+    std::function<bool(const PieceSink&)> write;
+};
+
 // The guard lumi uses for a base name: LUMI_, the name in upper case with
 // every byte outside [A-Za-z0-9] as `_`, then _H (ship -> LUMI_SHIP_H).
 std::string IncludeGuardFor(std::string_view baseName);
@@ -39,5 +55,9 @@ std::string IncludeGuardFor(std::string_view baseName);
 // a block cannot be (empty, or not a whole number of its elements).
 std::vector<OutputFile> FormatOutputs(const ConvertedAsset& asset, OutputFormat format,
                                       const OutputNaming& naming);
+
+// The same files, checked the same way, with their bytes made in pieces.
+std::vector<OutputInPieces> PlanOutputs(const ConvertedAsset& asset, OutputFormat format,
+                                        const OutputNaming& naming);
 
 }  // namespace lumi

@@ -17,6 +17,9 @@ struct ProgramResult {
     int exitStatus = -1;    // exit status, or -1 when ended by a signal
     int signal = 0;         // the signal that ended it, or 0
     bool timedOut = false;  // killed because it ran past the time limit
+    // The largest resident memory the program held at once, in KiB (the
+    // system's accounting of the whole process); 0 where it is not known.
+    long peakKib = 0;
 };
 
 struct ProgramRun {

@@ -37,6 +37,34 @@ TilePixels Halves(std::uint8_t left, std::uint8_t right) {
     return t;
 }
 
+// A lone picture's indices become its tiles where they lie (with the
+// transparent entry's swap made there too): the tiles come out as the
+// picture's 8x8 blocks row by row, and the caller's image is left as it was.
+TEST(MapConversion, TilesTakenFromThePictureInPlaceMatchItsBlocks) {
+    const std::vector<TilePixels> blocks = {Pattern(1), Pattern(2), Pattern(3),
+                                            Pattern(4), Pattern(5), Pattern(6)};
+    const Image image = Grid(3, 2, blocks);
+    const std::uint8_t swapped = blocks[0][5];  // an entry the pixels use
+    for (const int bpp : {8, 4}) {
+        for (const bool swap : {false, true}) {
+            SCOPED_TRACE(std::to_string(bpp) + " bpp" + (swap ? ", entry swapped with 0" : ""));
+            ConversionOptions options = MapOptions(bpp);
+            options.reduceTiles = false;
+            if (swap) options.transparent = TransparentChoice{swapped};
+            std::vector<TilePixels> expected = blocks;
+            for (TilePixels& tile : expected)
+                for (std::uint8_t& v : tile)
+                    if (swap) v = v == swapped ? 0 : v == 0 ? swapped : v;
+            Warnings warnings;
+            const ConvertedAsset asset = ConvertImage(image, options, warnings);
+            const DataBlock* tiles = testing::FindBlock(asset, "bgTiles");
+            ASSERT_TRUE(tiles);
+            EXPECT_EQ(tiles->bytes, testing::PackedTiles(expected, bpp));
+            EXPECT_EQ(image.indices, Grid(3, 2, blocks).indices);
+        }
+    }
+}
+
 struct MapCase {
     const char* name;
     Image image;

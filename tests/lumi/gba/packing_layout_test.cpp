@@ -65,11 +65,6 @@ TEST(NibblePacking, TilesAreThePackedRowsGatheredInImageOrder) {
               PackIndexRows(withinBanks, kWidth, kHeight, 4));
 }
 
-TEST(ColourPacking, WritesEachColourLittleEndian) {
-    EXPECT_EQ(PackColourRows({0x7FFF, 0x001F, 0x0000, 0x1234}),
-              (Bytes{0xFF, 0x7F, 0x1F, 0x00, 0x00, 0x00, 0x34, 0x12}));
-}
-
 TEST(TileOrder, ImageTilesAreRowMajor) {
     EXPECT_EQ(ImageTileOrder(3, 2), (Order{0, 1, 2, 3, 4, 5}));
 }

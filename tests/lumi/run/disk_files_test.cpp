@@ -118,37 +118,74 @@ TEST_F(DiskFiles, ReadsWholeFilesAndTellsWhyNot) {
 TEST_F(DiskFiles, ComparesContentExactly) {
     Put("ship.h", "abc");
     Put("empty.h", "");
-    EXPECT_TRUE(store_.HoldsExactly(Path("ship.h"), Bytes("abc")));
-    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), Bytes("abd")));
-    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), Bytes("ab")));
-    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), Bytes("abcd")));
-    EXPECT_TRUE(store_.HoldsExactly(Path("empty.h"), {}));
-    EXPECT_FALSE(store_.HoldsExactly(Path("missing.h"), {}));
+    EXPECT_TRUE(store_.HoldsExactly(Path("ship.h"), std::string("abc")));
+    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), std::string("abd")));
+    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), std::string("ab")));
+    EXPECT_FALSE(store_.HoldsExactly(Path("ship.h"), std::string("abcd")));
+    EXPECT_TRUE(store_.HoldsExactly(Path("empty.h"), ""));
+    EXPECT_FALSE(store_.HoldsExactly(Path("missing.h"), ""));
     fs::create_directory(Path("folder.h"));
-    EXPECT_FALSE(store_.HoldsExactly(Path("folder.h"), {}));
+    EXPECT_FALSE(store_.HoldsExactly(Path("folder.h"), ""));
 #ifndef _WIN32
     // A device, and a descriptor's file named by path, have no content of the
     // output's own: they are written, never compared (reading a terminal
     // would wait for a key).
-    EXPECT_FALSE(store_.HoldsExactly("/dev/null", {}));
+    EXPECT_FALSE(store_.HoldsExactly("/dev/null", ""));
     {
         const std::string viaDescriptor = "/dev/fd/" + std::to_string(DescriptorOf("ship.h"));
-        EXPECT_FALSE(store_.HoldsExactly(viaDescriptor, Bytes("abc")));
+        EXPECT_FALSE(store_.HoldsExactly(viaDescriptor, std::string("abc")));
     }
 #endif
 
     // Beyond one read buffer, a difference in the last byte counts.
     std::string big(200000, 'x');
     Put("big.h", big);
-    EXPECT_TRUE(store_.HoldsExactly(Path("big.h"), Bytes(big)));
+    EXPECT_TRUE(store_.HoldsExactly(Path("big.h"), std::string(big)));
     big.back() = 'y';
-    EXPECT_FALSE(store_.HoldsExactly(Path("big.h"), Bytes(big)));
+    EXPECT_FALSE(store_.HoldsExactly(Path("big.h"), std::string(big)));
+}
+
+// Content made in pieces (a big C source) is compared piece by piece, stops
+// being made at the first difference, and is written whole.
+TEST_F(DiskFiles, ComparesAndWritesContentMadeInPieces) {
+    const std::vector<std::string> pieces = {"ab", "", std::string(70000, 'c'), "d"};
+    std::size_t made = 0;
+    const OutputContent content = OutputContent::InPieces([&](const OutputContent::Sink& sink) {
+        for (const std::string& piece : pieces) {
+            ++made;
+            if (!sink({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()}))
+                return false;
+        }
+        return true;
+    });
+    const std::string whole = "ab" + std::string(70000, 'c') + "d";
+    const struct {
+        std::string old;
+        bool same;
+        std::size_t made;  // pieces made before the answer
+    } cases[] = {
+        {whole, true, 4},
+        {whole + "e", false, 4},  // a longer old file that starts with the new content
+        {whole.substr(0, whole.size() - 1), false, 4},
+        {"aX" + whole.substr(2), false, 1},
+        {"ab" + std::string(69999, 'c') + "Xd", false, 3},
+    };
+    for (const auto& c : cases) {
+        Put("ship.c", c.old);
+        made = 0;
+        EXPECT_EQ(store_.HoldsExactly(Path("ship.c"), content), c.same) << c.old.size();
+        EXPECT_EQ(made, c.made) << c.old.size();
+    }
+    store_.Prepare(Path("ship.c"), content)->Commit();
+    EXPECT_EQ(Get("ship.c"), whole);
+    store_.Prepare(Path("fresh.c"), content)->Commit();
+    EXPECT_EQ(Get("fresh.c"), whole);
 }
 
 TEST_F(DiskFiles, ReplacesOnlyOnCommit) {
     Put("ship.h", "old");
     {
-        auto pending = store_.Prepare(Path("ship.h"), Bytes("new content"));
+        auto pending = store_.Prepare(Path("ship.h"), std::string("new content"));
         EXPECT_EQ(Get("ship.h"), "old");
         pending->Commit();
     }
@@ -156,8 +193,8 @@ TEST_F(DiskFiles, ReplacesOnlyOnCommit) {
     EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
 
     // Dropped uncommitted: the old file stays and the new content goes.
-    store_.Prepare(Path("ship.h"), Bytes("abandoned")).reset();
-    store_.Prepare(Path("fresh.h"), Bytes("abandoned")).reset();
+    store_.Prepare(Path("ship.h"), std::string("abandoned")).reset();
+    store_.Prepare(Path("fresh.h"), std::string("abandoned")).reset();
     EXPECT_EQ(Get("ship.h"), "new content");
     EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
 }
@@ -169,9 +206,9 @@ TEST_F(DiskFiles, CommitKeepsAnOutputThatHoldsTheContentAlready) {
     const auto dayOld = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(Path("ship.h"), dayOld);
     const auto stamp = fs::last_write_time(Path("ship.h"));
-    store_.Prepare(Path("ship.h"), Bytes("same"))->Commit();
+    store_.Prepare(Path("ship.h"), std::string("same"))->Commit();
     EXPECT_EQ(fs::last_write_time(Path("ship.h")), stamp);
-    store_.Prepare(Path("ship.h"), Bytes("different"))->Commit();
+    store_.Prepare(Path("ship.h"), std::string("different"))->Commit();
     EXPECT_EQ(Get("ship.h"), "different");
     EXPECT_NE(fs::last_write_time(Path("ship.h")), stamp);
     EXPECT_EQ(Listing(), std::vector<std::string>{"ship.h"});
@@ -183,7 +220,7 @@ TEST_F(DiskFiles, CommitKeepsAnOutputThatHoldsTheContentAlready) {
 TEST_F(DiskFiles, DescriptorNamedByPathIsWrittenThrough) {
     Put("all.d", "earlier\n");
     const std::string viaDescriptor = "/dev/fd/" + std::to_string(DescriptorOf("all.d"));
-    auto pending = store_.Prepare(viaDescriptor, Bytes("deps\n"));
+    auto pending = store_.Prepare(viaDescriptor, std::string("deps\n"));
     pending->Commit();
     EXPECT_EQ(Get("all.d"), "earlier\ndeps\n");
     EXPECT_EQ(Listing(), std::vector<std::string>{"all.d"});
@@ -192,7 +229,7 @@ TEST_F(DiskFiles, DescriptorNamedByPathIsWrittenThrough) {
 
 TEST_F(DiskFiles, FailuresNameTheFileAndTheCause) {
     try {
-        store_.Prepare(Path("no/such/dir/ship.h"), Bytes("x"));
+        store_.Prepare(Path("no/such/dir/ship.h"), std::string("x"));
         ADD_FAILURE() << "wrote into a missing directory";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), Path("no/such/dir/ship.h"));
@@ -210,7 +247,7 @@ TEST_F(DiskFiles, FailuresNameTheFileAndTheCause) {
     fs::create_directory(Path("ship.h"));
     fs::create_directory(Path("ship.h/inside"));
     try {
-        store_.Prepare(Path("ship.h"), Bytes("x"));
+        store_.Prepare(Path("ship.h"), std::string("x"));
         ADD_FAILURE() << "prepared to replace a directory";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), Path("ship.h"));
@@ -242,17 +279,17 @@ TEST_F(DiskFiles, Utf8NamesAndPathsPastTheOldWindowsLimit) {
     const std::string name = deep + "/" + leaf;
     ASSERT_GT(name.size(), 300u);
     store_.CreateDirectories(deep);
-    store_.Prepare(name, Bytes("old"))->Commit();
-    store_.Prepare(name, Bytes("new content"))->Commit();
+    store_.Prepare(name, std::string("old"))->Commit();
+    store_.Prepare(name, std::string("new content"))->Commit();
     EXPECT_EQ(inputs_.Read(name), Bytes("new content"));
     EXPECT_EQ(inputs_.ReadIfPresent(name), Bytes("new content"));
-    EXPECT_TRUE(store_.HoldsExactly(name, Bytes("new content")));
-    EXPECT_FALSE(store_.HoldsExactly(name, Bytes("old")));
+    EXPECT_TRUE(store_.HoldsExactly(name, std::string("new content")));
+    EXPECT_FALSE(store_.HoldsExactly(name, std::string("old")));
     EXPECT_EQ(inputs_.ReadIfPresent(deep + "/missing.lumi"), std::nullopt);
 
     // On disk the name is those characters (seen in a short folder, which
     // the test's own listing can read on every platform).
-    store_.Prepare(Path("") + leaf, Bytes("x"))->Commit();
+    store_.Prepare(Path("") + leaf, std::string("x"))->Commit();
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
         const std::u8string text = entry.path().filename().u8string();

@@ -35,9 +35,9 @@ class RacedStore : public DiskOutputStore {
   public:
     std::set<std::string> late;
     std::unique_ptr<PendingOutput> Prepare(const std::string& path,
-                                           std::span<const std::uint8_t> bytes) override {
+                                           const OutputContent& bytes) override {
         auto pending = DiskOutputStore::Prepare(path, bytes);
-        if (late.count(path)) Put(path, std::string(bytes.begin(), bytes.end()));
+        if (late.count(path)) Put(path, bytes.Whole());
         return pending;
     }
 };
@@ -66,7 +66,7 @@ TEST_F(LateUnchanged, PendingOutputTellsWhetherItsCommitKeptTheFile) {
         SCOPED_TRACE(raced ? "filled by another run" : "alone");
         Put(out, "old");
         store.late = raced ? std::set<std::string>{out} : std::set<std::string>{};
-        const auto pending = store.Prepare(out, bytes);
+        const auto pending = store.Prepare(out, std::span<const std::uint8_t>(bytes));
         const auto before = fs::last_write_time(out) - std::chrono::hours(24);
         fs::last_write_time(out, before);
         pending->Commit();

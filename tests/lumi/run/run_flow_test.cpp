@@ -79,15 +79,15 @@ class FakeStore : public OutputStore {
         bool committed_ = false;
     };
 
-    bool HoldsExactly(const std::string& path, std::span<const std::uint8_t> bytes) override {
+    bool HoldsExactly(const std::string& path, const OutputContent& bytes) override {
         const auto found = files.find(path);
-        return found != files.end() && found->second == Text(bytes);
+        return found != files.end() && found->second == bytes.Whole();
     }
     std::unique_ptr<PendingOutput> Prepare(const std::string& path,
-                                           std::span<const std::uint8_t> bytes) override {
+                                           const OutputContent& bytes) override {
         log.push_back("prepare " + path);
         if (failPrepare.count(path)) throw FileError(path, "cannot write: No space left on device");
-        return std::make_unique<Pending>(*this, path, Text(bytes));
+        return std::make_unique<Pending>(*this, path, bytes.Whole());
     }
     void CreateDirectories(const std::string& directory) override {
         log.push_back("mkdir " + directory);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lumi/diagnostics.h"
+#include "lumi/writers/hex_lists.h"
 
 namespace lumi {
 namespace {
@@ -171,6 +175,86 @@ TEST(Formats, TheTextHasLfLineEndsOnlyAndEndsWithOne) {
             EXPECT_EQ(file.contents.find('\r'), std::string::npos) << file.name;
             EXPECT_EQ(file.contents.back(), '\n') << file.name;
         }
+    }
+}
+
+// A big picture's source goes out in pieces of bounded size that join into
+// the text of each list written in one go; a sink that stops it gets no more.
+struct PieceCase {
+    OutputFormat format;
+    ElementType element;
+    std::size_t elementSize;
+    std::string listPrefix;  // what starts each line of the list
+    std::string lineEnd;
+};
+
+TEST(Pieces, BigSourcesComeInBoundedPiecesThatJoinIntoTheWholeText) {
+    const PieceCase cases[] = {
+        {OutputFormat::C, ElementType::Byte, 1, "    ", ",\n"},
+        {OutputFormat::C, ElementType::HalfWord, 2, "    ", ",\n"},
+        {OutputFormat::C, ElementType::Word, 4, "    ", ",\n"},
+        {OutputFormat::Asm, ElementType::Byte, 1, "    .byte ", "\n"},
+        {OutputFormat::Asm, ElementType::Word, 4, "    .word ", "\n"},
+    };
+    for (const PieceCase& c : cases) {
+        // About 3 MB of text, with a last line cut short; a second block after it.
+        std::vector<std::uint8_t> bytes(500'000 * c.elementSize + 3 * c.elementSize);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+        ConvertedAsset asset;
+        asset.blocks = {{"bigTiles", "img", c.element, bytes},
+                        {"bigPal", "pal", ElementType::HalfWord, {0x1F, 0x00}}};
+        const std::size_t perLine = c.elementSize == 1 ? 16 : c.elementSize == 2 ? 12 : 8;
+        std::string list;
+        AppendHexList(list, bytes, {c.elementSize, perLine, c.listPrefix, ", ", c.lineEnd});
+
+        const std::vector<OutputInPieces> files =
+            PlanOutputs(asset, c.format, {"big", "LUMI_BIG_H"});
+        ASSERT_EQ(files.size(), 2u);
+        std::string joined;
+        std::size_t pieces = 0;
+        std::size_t longest = 0;
+        EXPECT_TRUE(files[1].write([&](std::string_view piece) {
+            joined += piece;
+            ++pieces;
+            longest = std::max(longest, piece.size());
+            return true;
+        }));
+        const std::string tail =
+            c.format == OutputFormat::C
+                ? list +
+                      "};\n\nconst unsigned short bigPal[1] __attribute__((aligned(4))) = {\n"
+                      "    0x001F,\n};\n"
+                : list + "    .size bigTiles, " + std::to_string(bytes.size()) +
+                      "\n\n    .balign 4\n    .global bigPal\n    .type bigPal, %object\n"
+                      "bigPal:\n    .hword 0x001F\n    .size bigPal, 2\n";
+        ASSERT_GT(joined.size(), tail.size());
+        EXPECT_TRUE(joined.ends_with(tail)) << files[1].name;
+        EXPECT_GT(pieces, 8u) << files[1].name;
+        EXPECT_LE(longest, 300'000u) << files[1].name;
+        // Made again, the same bytes.
+        EXPECT_EQ(FormatOutputs(asset, c.format, {"big", "LUMI_BIG_H"})[1].contents, joined);
+
+        std::size_t calls = 0;
+        EXPECT_FALSE(files[1].write([&](std::string_view) { return ++calls < 2; }));
+        EXPECT_EQ(calls, 2u) << files[1].name;
+    }
+}
+
+TEST(Pieces, RawBlocksGoOutAsTheyAreWithoutACopy) {
+    const ConvertedAsset asset = SmallShip();
+    const std::vector<OutputInPieces> files = PlanOutputs(asset, OutputFormat::Bin, kShip);
+    ASSERT_EQ(files.size(), 4u);
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        const std::vector<std::uint8_t>& block = asset.blocks[i - 1].bytes;
+        std::vector<std::string_view> pieces;
+        EXPECT_TRUE(files[i].write([&](std::string_view piece) {
+            pieces.push_back(piece);
+            return true;
+        }));
+        ASSERT_EQ(pieces.size(), 1u) << files[i].name;
+        EXPECT_EQ(static_cast<const void*>(pieces[0].data()), block.data()) << files[i].name;
+        EXPECT_EQ(pieces[0].size(), block.size()) << files[i].name;
     }
 }
 
