@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "lumi/compression/bios_compression.h"
 #include "lumi/image.h"
@@ -23,6 +24,13 @@ enum class MapLayout { Flat, Screenblocks };
 // `--transparent INDEX` or `--transparent '#RRGGBB'`.
 using TransparentChoice = std::variant<std::uint8_t, Rgba>;
 
+// `--palette FILE` (or the palette `--shared-palette` makes): the palette
+// the output has, entry for entry; the pixels are mapped onto it by colour.
+struct GivenPalette {
+    std::string source;         // what messages call it: the file's path, or NAME
+    std::vector<Rgba> entries;  // 1 to 256
+};
+
 struct ConversionOptions {
     std::string symbol;    // the symbol base: ship -> shipTiles, shipPal, ...
     int bitsPerPixel = 8;  // 4, 8 or 16
@@ -37,6 +45,7 @@ struct ConversionOptions {
     std::optional<int> paletteCount;  // 1 to 256; unset: the default for the image
     bool writePalette = true;         // false: --no-palette
     bool paletteOnly = false;         // --palette-only
+    std::optional<GivenPalette> palette;
 
     // Maps need the tiles layout. The tile set then holds each distinct tile
     // once; `reduceFlips` also finds tiles stored mirrored (regular maps only:

@@ -7,6 +7,7 @@
 
 #include "graphics/bgr15.h"
 #include "lumi/gba/direct_colour.h"
+#include "lumi/gba/given_palette.h"
 #include "lumi/gba/indexed_image.h"
 #include "lumi/gba/palette_banks.h"
 #include "lumi/gba/pixel_packing.h"
@@ -132,6 +133,14 @@ void CheckConversionOptions(const ConversionOptions& options) {
                               std::to_string(*options.paletteCount));
     if (options.paletteOnly && bpp == 16)
         throw ConversionError("16 bpp writes no palette, so there is no palette to write alone");
+    if (options.palette && bpp == 16)
+        throw ConversionError("16 bpp is direct colour and takes no palette");
+    if (options.palette && options.paletteBank)
+        throw ConversionError("a given palette's banks are the banks; no palette bank moves them");
+    if (options.palette &&
+        (options.palette->entries.empty() || options.palette->entries.size() > 256))
+        throw ConversionError("a palette has 1 to 256 entries, not " +
+                              std::to_string(options.palette->entries.size()));
     if (options.paletteOnly && !options.writePalette)
         throw ConversionError("the palette alone and no palette leave nothing to write");
     CheckMapOptions(options);
@@ -193,6 +202,20 @@ ConvertedAsset ConvertImage(Image image, const ConversionOptions& options, Warni
     CheckConversionOptions(options);
     if (options.map != MapKind::None)
         return ConvertMappedImage(std::move(image), options, warnings);
+    if (options.palette) {
+        // The pixels become indices into the given palette, which is then
+        // written entry for entry unless a count is given.
+        if (!options.paletteOnly) CheckLayoutSize(image.width, image.height, options);
+        Image mapped = OntoGivenPalette(image, *options.palette, options.transparent,
+                                        options.bitsPerPixel, false, options.alphaThreshold);
+        ConversionOptions rest = options;
+        rest.palette.reset();
+        rest.transparent.reset();
+        rest.alphaThreshold.reset();
+        rest.paletteCount =
+            options.paletteCount.value_or(static_cast<int>(options.palette->entries.size()));
+        return ConvertImage(std::move(mapped), rest, warnings);
+    }
     const bool writeData = !options.paletteOnly;
     if (writeData) CheckLayoutSize(image.width, image.height, options);
 

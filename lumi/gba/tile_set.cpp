@@ -9,6 +9,7 @@
 
 #include "graphics/bgr15.h"
 #include "lumi/gba/convert_image.h"
+#include "lumi/gba/given_palette.h"
 #include "lumi/gba/indexed_image.h"
 #include "lumi/gba/palette_banks.h"
 #include "lumi/gba/tile_arrangement.h"
@@ -324,8 +325,32 @@ TileSource DirectSource4(const std::vector<const Image*>& images, const Conversi
     return source;
 }
 
+// Images drawn against a given palette become palette images with its
+// entries; at 4 bpp each tile takes the lowest bank that holds its colours.
+TileSource GivenPaletteSource(const std::vector<const Image*>& images,
+                              const ConversionOptions& options, const PixelsDone& done) {
+    std::vector<Image> mapped(images.size());
+    std::vector<const Image*> pictures;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        ForImage(k, [&] {
+            CheckMappedSize(*images[k], options);
+            mapped[k] = OntoGivenPalette(*images[k], *options.palette, options.transparent,
+                                         options.bitsPerPixel, true, options.alphaThreshold);
+        });
+        pictures.push_back(&mapped[k]);
+    }
+    ConversionOptions rest = options;
+    rest.palette.reset();
+    rest.transparent.reset();
+    rest.alphaThreshold.reset();
+    TileSource source = PalettedSource(pictures, rest, done, nullptr);
+    source.defaultPaletteCount = options.palette->entries.size();
+    return source;
+}
+
 TileSource SourceOf(const std::vector<const Image*>& images, const ConversionOptions& options,
                     std::vector<Warnings*>& warnings, const PixelsDone& done, Image* owned) {
+    if (options.palette) return GivenPaletteSource(images, options, done);
     CheckSamePaletteKind(images);
     if (images[0]->hasPalette) return PalettedSource(images, options, done, owned);
     return options.bitsPerPixel == 4 ? DirectSource4(images, options, warnings, done)

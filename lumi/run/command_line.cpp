@@ -255,6 +255,10 @@ void ApplyPaletteOnly(ParseState& state, const std::string&) {
     state.result.imageOptions.palette = PaletteOutput::PaletteOnly;
 }
 
+void ApplyPaletteFile(ParseState& state, const std::string& value) {
+    state.result.imageOptions.paletteFile = NonEmpty(value, "palette", "a file");
+}
+
 void ApplyMap(ParseState& state, const std::string&) {
     state.result.imageOptions.map = MapKind::Regular;
 }
@@ -333,6 +337,15 @@ void ApplyShared(ParseState& state, const std::string& value) {
     state.result.shared = value;
 }
 
+void ApplySharedPalette(ParseState& state, const std::string& value) {
+    if (!IsCIdentifier(value)) {
+        throw UsageError("--shared-palette " + Quoted(value) +
+                         " is not a C identifier (letters, digits and '_', not starting with a "
+                         "digit)");
+    }
+    state.result.sharedPalette = value;
+}
+
 void ApplyDepfile(ParseState& state, const std::string& value) {
     state.result.depfile = NonEmpty(value, "depfile", "a path");
 }
@@ -353,7 +366,7 @@ void ApplyVersion(ParseState& state, const std::string&) {
     state.result.request = CommandLine::Request::Version;
 }
 
-constexpr std::array<OptionSpec, 28> kOptions{{
+constexpr std::array<OptionSpec, 30> kOptions{{
     {"output", 'o', true, Scope::Run, Group::None, ApplyOutput},
     {"output-dir", 'd', true, Scope::Run, Group::None, ApplyOutputDirectory},
     {"name", 'n', true, Scope::Run, Group::None, ApplyName},
@@ -367,6 +380,7 @@ constexpr std::array<OptionSpec, 28> kOptions{{
     {"palette-count", 0, true, Scope::Image, Group::None, ApplyPaletteCount},
     {"no-palette", 0, false, Scope::Image, Group::Palette, ApplyNoPalette},
     {"palette-only", 0, false, Scope::Image, Group::Palette, ApplyPaletteOnly},
+    {"palette", 0, true, Scope::Image, Group::None, ApplyPaletteFile},
     {"map", 0, false, Scope::Image, Group::Map, ApplyMap},
     {"affine-map", 0, false, Scope::Image, Group::Map, ApplyAffineMap},
     {"no-tile-reduce", 0, false, Scope::Image, Group::None, ApplyNoTileReduce},
@@ -377,6 +391,7 @@ constexpr std::array<OptionSpec, 28> kOptions{{
     {"palette-bank", 0, true, Scope::Image, Group::None, ApplyPaletteBank},
     {"tile-offset", 0, true, Scope::Image, Group::None, ApplyTileOffset},
     {"shared", 0, true, Scope::Run, Group::None, ApplyShared},
+    {"shared-palette", 0, true, Scope::Run, Group::None, ApplySharedPalette},
     {"depfile", 0, true, Scope::Run, Group::None, ApplyDepfile},
     {"verbose", 'v', false, Scope::Image, Group::None, ApplyVerbose},
     {"quiet", 'q', false, Scope::Image, Group::None, ApplyQuiet},
@@ -504,8 +519,9 @@ std::string Plural(std::size_t count) {
 
 }  // namespace
 
-ImageSettings StartingSettings(bool shared) {
+ImageSettings StartingSettings(bool shared, bool sharedPalette) {
     ImageSettings settings;
+    settings.sharedPalette = sharedPalette;
     if (shared) {
         settings.shared = true;
         settings.conversion.layout = Layout::Tiles;
@@ -533,6 +549,7 @@ void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings) {
         conversion.writePalette = *values.palette != PaletteOutput::NoPalette;
         conversion.paletteOnly = *values.palette == PaletteOutput::PaletteOnly;
     }
+    if (values.paletteFile) settings.paletteFile = values.paletteFile;
     if (values.map) {
         conversion.map = *values.map;
         if (!settings.layoutGiven) conversion.layout = Layout::Tiles;
@@ -619,6 +636,44 @@ std::optional<std::string> PlacementProblem(const ConversionOptions& conversion)
     return std::nullopt;
 }
 
+std::optional<std::string> PaletteFileProblem(const ImageSettings& settings) {
+    const ConversionOptions& conversion = settings.conversion;
+    if (settings.paletteFile && conversion.bitsPerPixel == 16) {
+        return std::string(
+            "--palette and --bpp 16 exclude each other: direct colour has no palette");
+    }
+    if (settings.paletteFile && conversion.paletteBank) {
+        return std::string(
+            "--palette and --palette-bank exclude each other: the file's banks are the banks");
+    }
+    if (!settings.sharedPalette) return std::nullopt;
+    if (conversion.paletteBank) {
+        return std::string(
+            "--shared-palette and --palette-bank exclude each other: the shared palette's "
+            "banks are made for all its images");
+    }
+    if (settings.paletteFile) {
+        return std::string(
+            "--palette and --shared-palette exclude each other: --palette gives the palette, "
+            "--shared-palette makes one from the images' colours");
+    }
+    if (conversion.bitsPerPixel == 16) {
+        return std::string(
+            "--shared-palette and --bpp 16 exclude each other: direct colour has no palette");
+    }
+    if (conversion.paletteOnly) {
+        return std::string(
+            "--shared-palette and --palette-only exclude each other: the images write no "
+            "palette of their own, the shared one is NAMEPal");
+    }
+    if (!conversion.writePalette) {
+        return std::string(
+            "--shared-palette and --no-palette exclude each other: the shared palette is "
+            "written as NAMEPal");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
@@ -635,7 +690,8 @@ std::optional<std::string> CombinationProblem(const ImageSettings& settings) {
             "--palette-only and --bpp 16 exclude each other: direct colour has no "
             "palette");
     }
-    return PlacementProblem(conversion);
+    if (auto problem = PlacementProblem(conversion)) return problem;
+    return PaletteFileProblem(settings);
 }
 
 namespace {
@@ -704,6 +760,11 @@ std::optional<std::string> PaletteWords(const ImageSettings& s) {
     return std::nullopt;
 }
 
+std::optional<std::string> PaletteFileWords(const ImageSettings& s) {
+    if (!s.paletteFile) return std::nullopt;
+    return "--palette " + *s.paletteFile;
+}
+
 std::optional<std::string> MapWords(const ImageSettings& s) {
     if (s.conversion.map == MapKind::Regular) return "--map";
     if (s.conversion.map == MapKind::Affine) return "--affine-map";
@@ -744,7 +805,7 @@ std::optional<std::string> TileOffsetWords(const ImageSettings& s) {
 }
 
 // Everything in ConversionOptions but the symbol, and the output format.
-constexpr std::array<SharedSetting, 15> kSharedSettings{{
+constexpr std::array<SharedSetting, 16> kSharedSettings{{
     {FormatWords},
     {DepthWords},
     {LayoutWords},
@@ -752,6 +813,7 @@ constexpr std::array<SharedSetting, 15> kSharedSettings{{
     {AlphaThresholdWords},
     {PaletteCountWords},
     {PaletteWords},
+    {PaletteFileWords},
     {MapWords},
     {TileReduceWords},
     {FlipReduceWords},
@@ -762,12 +824,20 @@ constexpr std::array<SharedSetting, 15> kSharedSettings{{
     {TileOffsetWords},
 }};
 
-}  // namespace
+// What decides a shared palette and the files it is written in.
+constexpr std::array<SharedSetting, 5> kSharedPaletteSettings{{
+    {FormatWords},
+    {DepthWords},
+    {TransparentWords},
+    {AlphaThresholdWords},
+    {PaletteCountWords},
+}};
 
-std::optional<std::string> SharedSetDifference(const ImageSettings& image,
-                                               const ImageSettings& first,
-                                               const std::string& firstPath) {
-    for (const SharedSetting& setting : kSharedSettings) {
+template <std::size_t N>
+std::optional<std::string> FirstDifference(const std::array<SharedSetting, N>& settings,
+                                           const ImageSettings& image, const ImageSettings& first,
+                                           const std::string& firstPath) {
+    for (const SharedSetting& setting : settings) {
         const std::optional<std::string> here = setting.words(image);
         const std::optional<std::string> there = setting.words(first);
         if (here == there) continue;
@@ -776,6 +846,20 @@ std::optional<std::string> SharedSetDifference(const ImageSettings& image,
         return *there + " for " + firstPath + ", not here";
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SharedSetDifference(const ImageSettings& image,
+                                               const ImageSettings& first,
+                                               const std::string& firstPath) {
+    return FirstDifference(kSharedSettings, image, first, firstPath);
+}
+
+std::optional<std::string> SharedPaletteDifference(const ImageSettings& image,
+                                                   const ImageSettings& first,
+                                                   const std::string& firstPath) {
+    return FirstDifference(kSharedPaletteSettings, image, first, firstPath);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -791,6 +875,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         throw UsageError(
             "--output and --shared exclude each other: a shared tile set's outputs are named "
             "after NAME, in --output-dir");
+    }
+    if (line.shared && line.sharedPalette) {
+        throw UsageError(
+            "--shared and --shared-palette exclude each other: a shared tile set has one "
+            "palette already, NAMEPal");
     }
     if (line.shared && line.symbol) {
         throw UsageError(
@@ -817,7 +906,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                              "after --depfile");
         }
     }
-    ImageSettings settings = StartingSettings(line.shared.has_value());
+    ImageSettings settings =
+        StartingSettings(line.shared.has_value(), line.sharedPalette.has_value());
     ApplyOptions(line.imageOptions, settings);
     if (auto problem = CombinationProblem(settings)) throw UsageError(*problem);
     return line;
@@ -894,6 +984,10 @@ Outputs:
                           as NAME.h + NAME.c or .s (bin: NAME.img.bin,
                           NAME.pal.bin and <symbol>.map.bin) in --output-dir;
                           tiles layout with a regular map unless --affine-map
+      --shared-palette NAME  one palette from all IMAGEs' colours (NAMEPal),
+                          written once as NAME.h + NAME.c or .s (bin:
+                          NAME.pal.bin) in --output-dir; each image keeps its
+                          own data and writes no palette
       --depfile FILE      also write a Make dependency file, for Make and Ninja
 Data:
       --bpp N             bits per pixel: 4, 8 (default) or 16 (direct colour,
@@ -908,6 +1002,9 @@ Data:
       --alpha-threshold N alpha below N (1 to 255) is transparent, any other
                           opaque (default: only alpha 0 and 255 convert)
       --palette-count N   how many palette entries to write (1 to 256)
+      --palette FILE      the palette is FILE's, entry for entry: a GIMP
+                          .gpl, JASC .pal, Adobe .act or a PNG, BMP or PCX
+                          image's palette; pixels map onto it by colour
       --no-palette        write no palette
       --palette-only      write the palette alone
       --compress METHOD   none (default), lz77, rle, huff or auto (the
@@ -950,9 +1047,10 @@ shipFrameTiles, shipFrameLen (bytes a frame), shipObjShape and shipObjSize
 Option files: the options in art/ship.lumi apply to art/ship.png before the
 command line's. Words are separated by blanks, "double quotes" keep blanks in a
 value, and # at the start of a word comments out the rest of the line. There,
---output, --name, --output-dir, --shared, --depfile, --help and --version are
-refused. The images of a shared set must agree on the options that decide its
-format (all but --verbose and --quiet).
+--output, --name, --output-dir, --shared, --shared-palette, --depfile, --help
+and --version are refused, and a relative --palette FILE is taken from the
+option file's directory. The images of a shared set must agree on the options
+that decide its format (all but --verbose and --quiet).
 
 Exit status: 0 when every image converted, 1 when any failed, 2 for a usage
 error. The manual: man lumi

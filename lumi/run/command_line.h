@@ -33,6 +33,7 @@ struct ImageOptionValues {
     std::optional<std::uint8_t> alphaThreshold;  // --alpha-threshold, 1 to 255
     std::optional<int> paletteCount;
     std::optional<PaletteOutput> palette;
+    std::optional<std::string> paletteFile;  // --palette FILE
     std::optional<MapKind> map;
     std::optional<MapLayout> mapLayout;
     std::optional<Compression> compression;
@@ -58,11 +59,15 @@ struct ImageSettings {
     bool layoutGiven = false;
     // The image belongs to a shared tile set (--shared), which has a map.
     bool shared = false;
+    // --palette FILE: the file the run reads into conversion.palette.
+    std::optional<std::string> paletteFile = std::nullopt;
+    // The image is one of a --shared-palette call: it writes no palette.
+    bool sharedPalette = false;
 };
 
 // Where an image's settings start before any option applies: the defaults,
 // or for an image of a shared tile set the tiles layout with a regular map.
-ImageSettings StartingSettings(bool shared);
+ImageSettings StartingSettings(bool shared, bool sharedPalette = false);
 
 // Lays `values` over `settings`: what `values` sets replaces what was there.
 void ApplyOptions(const ImageOptionValues& values, ImageSettings& settings);
@@ -81,6 +86,15 @@ std::optional<std::string> SharedSetDifference(const ImageSettings& image,
                                                const ImageSettings& first,
                                                const std::string& firstPath);
 
+// The images of a --shared-palette call each keep their own data, but the
+// palette is made for them all: the first of the options that decide it
+// (--bpp, --transparent, --alpha-threshold, --palette-count) and the output
+// format it is
+// written in that differs, as SharedSetDifference says it.
+std::optional<std::string> SharedPaletteDifference(const ImageSettings& image,
+                                                   const ImageSettings& first,
+                                                   const std::string& firstPath);
+
 struct CommandLine {
     enum class Request { Convert, Help, Version };
     Request request = Request::Convert;
@@ -88,7 +102,8 @@ struct CommandLine {
     std::optional<std::string> outputDirectory;  // -d
     std::optional<std::string> symbol;           // -n
     std::optional<std::string> depfile;
-    std::optional<std::string> shared;  // --shared NAME
+    std::optional<std::string> shared;         // --shared NAME
+    std::optional<std::string> sharedPalette;  // --shared-palette NAME
     ImageOptionValues imageOptions;
     std::vector<std::string> images;
 };

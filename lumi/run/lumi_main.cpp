@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "lumi/gba/convert_image.h"
+#include "lumi/gba/given_palette.h"
 #include "lumi/gba/tile_set.h"
 #include "lumi/readers/image_readers.h"
+#include "lumi/readers/palette_file.h"
 #include "lumi/run/disk_files.h"
 #include "lumi/run/lumi_run.h"
 #include "lumi/writers/dependency_file.h"
@@ -31,6 +33,13 @@ lumi::run::ConversionSteps BuiltInSteps() {
     steps.convert = [](lumi::Image&& image, const lumi::ConversionOptions& options,
                        lumi::Warnings& warnings) {
         return lumi::ConvertImage(std::move(image), options, warnings);
+    };
+    steps.readPalette = [](std::span<const std::uint8_t> bytes, lumi::Warnings& warnings) {
+        return lumi::ReadPaletteFile(bytes, warnings);
+    };
+    steps.sharePalette = [](const std::string& name, const std::vector<lumi::PaletteSharer>& images,
+                            std::vector<lumi::Warnings>& warnings) {
+        return lumi::ShareOnePalette(name, images, warnings);
     };
     steps.convertShared = [](const std::string& name, const std::vector<lumi::SharedImage>& images,
                              const lumi::ConversionOptions& options,

@@ -6,6 +6,7 @@
 #include <new>
 #include <sstream>
 
+#include "lumi/readers/palette_file.h"
 #include "lumi/run/command_line.h"
 #include "lumi/run/naming.h"
 #include "lumi/writers/output_files.h"
@@ -83,14 +84,19 @@ void ReplaceOutputs(const std::vector<OutputFile>& outputs, bool verbose, RunSer
 // joins the rule's inputs when there is one. Throws ImageFailure.
 ImageSettings SettingsFor(const CommandLine& line, const ImagePlan& plan, RunServices services,
                           DepfileRule& rule) {
-    ImageSettings settings = StartingSettings(line.shared.has_value());
+    ImageSettings settings =
+        StartingSettings(line.shared.has_value(), line.sharedPalette.has_value());
     const std::optional<std::string> optionFile = OptionFilePathFor(plan.image);
     std::optional<std::vector<std::uint8_t>> text;
     if (optionFile) text = services.inputs.ReadIfPresent(*optionFile);
     if (text) {
         rule.inputs.push_back(*optionFile);
         try {
-            ApplyOptions(ParseOptionFile(TextOf(*text)), settings);
+            ImageOptionValues values = ParseOptionFile(TextOf(*text));
+            // The option file names its palette file from where it lies.
+            if (values.paletteFile)
+                values.paletteFile = PathBeside(*optionFile, *values.paletteFile);
+            ApplyOptions(values, settings);
         } catch (const UsageError& error) {
             throw ImageFailure{*optionFile + ":" + std::to_string(error.line().value_or(1)),
                                error.what()};
@@ -128,6 +134,26 @@ void ReportWarnings(const std::string& image, const Warnings& warnings, bool ver
     }
 }
 
+// --palette FILE: the file's entries become the conversion's palette, and the
+// file an input of the rule. Throws ImageFailure for a file that is no
+// palette, naming its line where one is at fault, and FileError.
+void LoadPaletteFile(ImageSettings& settings, DepfileRule& rule, RunServices services) {
+    if (!settings.paletteFile) return;
+    const std::string& path = *settings.paletteFile;
+    rule.inputs.push_back(path);
+    const std::vector<std::uint8_t> file = services.inputs.Read(path);
+    Warnings warnings;
+    std::vector<Rgba> entries;
+    try {
+        entries = services.steps.readPalette(file, warnings);
+    } catch (const PaletteFileError& error) {
+        const std::string line = error.line() ? ":" + std::to_string(*error.line()) : "";
+        throw ImageFailure{path + line, error.what()};
+    }
+    if (!settings.quiet) ReportWarnings(path, warnings, settings.verbose, services);
+    settings.conversion.palette = GivenPalette{path, std::move(entries)};
+}
+
 // What one conversion (one image, or a shared tile set) would put in place,
 // held until every conversion of the run is done: the run refuses outputs
 // that would collide before it writes any.
@@ -137,10 +163,14 @@ struct Prepared {
     // The converted data the outputs' content is made from, when they are
     // compared and written; their text is never held whole.
     std::shared_ptr<const ConvertedAsset> asset;
+    // A --shared-palette call's images' data, the asset being the palette's.
+    std::vector<std::shared_ptr<const ConvertedAsset>> moreAssets;
     std::vector<OutputFile> files;
     // Every name the outputs define: the asset's defines and blocks.
     std::vector<std::string> symbols;
-    std::string includeGuard;
+    // One for each header: several where --shared-palette writes each
+    // image's and the palette's.
+    std::vector<std::string> includeGuards;
     DepfileRule rule;  // its inputs; the outputs are the files
 };
 
@@ -148,11 +178,11 @@ Prepared PreparedFrom(std::string owner, std::shared_ptr<const ConvertedAsset> a
                       RunServices services, OutputFormat format, const std::string& base,
                       DepfileRule rule) {
     std::vector<OutputFile> files = services.steps.write(*asset, base, format);
-    Prepared prepared{std::move(owner), std::move(asset), std::move(files), {}, {},
+    Prepared prepared{std::move(owner), std::move(asset), {}, std::move(files), {}, {},
                       std::move(rule)};
     for (const Define& define : prepared.asset->defines) prepared.symbols.push_back(define.name);
     for (const DataBlock& block : prepared.asset->blocks) prepared.symbols.push_back(block.symbol);
-    prepared.includeGuard = IncludeGuardFor(FileNameOf(base));
+    prepared.includeGuards.push_back(IncludeGuardFor(FileNameOf(base)));
     for (const OutputFile& output : prepared.files) prepared.rule.outputs.push_back(output.path);
     return prepared;
 }
@@ -232,9 +262,10 @@ class ImageRun : public Conversion {
         Attempt([&] {
             DepfileRule rule;
             rule.inputs.push_back(plan_.image);
-            const ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
+            ImageSettings settings = SettingsFor(line_, plan_, services_, rule);
             quiet_ = settings.quiet;
             verbose_ = settings.verbose;
+            LoadPaletteFile(settings, rule, services_);
             // The file is dropped once it is decoded, and the conversion takes
             // the decoded picture's memory, so a big picture is held about once.
             Image image = [&] {
@@ -336,6 +367,8 @@ class SharedRun : public Conversion {
                                                    "agree on the options that decide its format"};
             }
         }
+        current_ = 0;
+        LoadPaletteFile(settings.front(), rule, services_);
 
         std::vector<Image> images;
         images.reserve(plans_.size());
@@ -394,6 +427,143 @@ class SharedRun : public Conversion {
     std::size_t current_ = 0;
 };
 
+// All images of --shared-palette NAME: each converts into its own outputs
+// against one palette made from all their colours, written once as NAME.*.
+// The palette depends on every image, so the call converts or fails as a
+// whole: its outputs, the images' and NAME's, are put in place together.
+class SharedPaletteRun : public Conversion {
+  public:
+    SharedPaletteRun(const CommandLine& line, const std::vector<ImagePlan>& plans, std::string base,
+                     RunServices services)
+        : Conversion(services),
+          line_(line),
+          plans_(plans),
+          base_(std::move(base)),
+          warnings_(plans.size()),
+          quiet_(plans.size(), line.imageOptions.quiet),
+          imageVerbose_(plans.size(), line.imageOptions.verbose) {}
+
+    void Prepare() override {
+        Attempt([&] { PrepareAll(); });
+    }
+
+  private:
+    ImageFailure FailureOf(std::exception_ptr error) const override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SharedImageError& error) {
+            const std::size_t image = error.image() < plans_.size() ? error.image() : 0;
+            return {Where(plans_[image].image, error.pixel()), error.what()};
+        } catch (const ConversionError& error) {
+            return {Where(Subject(), error.pixel()), error.what()};
+        } catch (const std::bad_alloc&) {
+            return {Subject(), "not enough memory to convert this image"};
+        } catch (const std::exception& error) {
+            return {Subject(), error.what()};
+        }
+    }
+    void ReportWarnings() override {
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            if (!quiet_[k]) {
+                run::ReportWarnings(plans_[k].image, warnings_[k], imageVerbose_[k], services_);
+            }
+        }
+    }
+
+    // What a failure not caused by one image concerns: the image at hand,
+    // else the palette's outputs.
+    std::string Subject() const {
+        return current_ < plans_.size() ? plans_[current_].image : base_;
+    }
+
+    void PrepareAll() {
+        DepfileRule rule;
+        std::vector<ImageSettings> settings;
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            const ImagePlan& plan = plans_[current_];
+            rule.inputs.push_back(plan.image);
+            settings.push_back(SettingsFor(line_, plan, services_, rule));
+            quiet_[current_] = settings.back().quiet;
+            imageVerbose_[current_] = settings.back().verbose;
+            if (current_ == 0) continue;
+            if (auto difference = SharedPaletteDifference(settings.back(), settings.front(),
+                                                          plans_.front().image)) {
+                throw ImageFailure{plan.image, *difference +
+                                                   ": the images of a shared palette must "
+                                                   "agree on the options that decide it"};
+            }
+        }
+
+        std::vector<Image> images;
+        images.reserve(plans_.size());
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            const std::vector<std::uint8_t> file = services_.inputs.Read(plans_[current_].image);
+            images.push_back(services_.steps.read(file, warnings_[current_]));
+        }
+        current_ = plans_.size();
+
+        std::vector<PaletteSharer> sharers;
+        for (std::size_t k = 0; k < plans_.size(); ++k) {
+            sharers.push_back({&images[k], &settings[k].conversion});
+        }
+        std::vector<Warnings> paletteWarnings;
+        SharedPalette shared;
+        try {
+            shared = services_.steps.sharePalette(*line_.sharedPalette, sharers, paletteWarnings);
+        } catch (...) {
+            KeepWarnings(paletteWarnings);
+            throw;
+        }
+        KeepWarnings(paletteWarnings);
+
+        // One set of outputs: each image's, then the palette's.
+        Prepared all{
+            "--shared-palette " + *line_.sharedPalette, nullptr, {}, {}, {}, {}, std::move(rule)};
+        const auto add = [&](std::shared_ptr<const ConvertedAsset> asset, const std::string& base,
+                             OutputFormat format) {
+            for (OutputFile& file : services_.steps.write(*asset, base, format)) {
+                all.rule.outputs.push_back(file.path);
+                all.files.push_back(std::move(file));
+            }
+            for (const Define& define : asset->defines) all.symbols.push_back(define.name);
+            for (const DataBlock& block : asset->blocks) all.symbols.push_back(block.symbol);
+            all.includeGuards.push_back(IncludeGuardFor(FileNameOf(base)));
+            return asset;
+        };
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            ImageSettings& image = settings[current_];
+            verbose_ = verbose_ || image.verbose;
+            image.conversion.palette = shared.palette;
+            image.conversion.writePalette = false;
+            all.moreAssets.push_back(
+                add(std::make_shared<const ConvertedAsset>(services_.steps.convert(
+                        std::move(images[current_]), image.conversion, warnings_[current_])),
+                    plans_[current_].base, image.format));
+        }
+        current_ = plans_.size();
+        ImageSettings reported = settings.front();
+        reported.verbose = verbose_;
+        KeepBanksLine(shared.asset, reported, base_);
+        all.asset = add(std::make_shared<const ConvertedAsset>(std::move(shared.asset)), base_,
+                        settings.front().format);
+        prepared_ = std::move(all);
+    }
+
+    void KeepWarnings(std::vector<Warnings>& more) {
+        for (std::size_t k = 0; k < more.size() && k < warnings_.size(); ++k) {
+            warnings_[k].insert(warnings_[k].end(), more[k].begin(), more[k].end());
+        }
+    }
+
+    const CommandLine& line_;
+    const std::vector<ImagePlan>& plans_;
+    std::string base_;
+    std::vector<Warnings> warnings_;
+    std::vector<bool> quiet_;
+    std::vector<bool> imageVerbose_;  // each image's own, for its warnings
+    std::size_t current_ = 0;
+};
+
 // The images of a shared set write one set of outputs, NAME.* in the output
 // directory; each image's map and defines are named after its symbol, so two
 // images of one symbol are a usage error, as their names would clash.
@@ -414,6 +584,10 @@ std::vector<ImagePlan> PlanSharedImages(const CommandLine& line) {
     return plans;
 }
 
+std::string SharedPaletteBase(const CommandLine& line) {
+    return DefaultOutputBase(*line.sharedPalette, line.outputDirectory.value_or(""));
+}
+
 // The outputs' base and the symbol of each image; two images that would
 // write the same outputs are a usage error, as the second would silently
 // replace the first's.
@@ -432,6 +606,13 @@ std::vector<ImagePlan> PlanImages(const CommandLine& line) {
                              ".*; convert them in separate runs or rename one");
         }
         plans.push_back(std::move(plan));
+    }
+    if (line.sharedPalette) {
+        const std::string base = SharedPaletteBase(line);
+        if (const auto known = imageByBase.find(base); known != imageByBase.end()) {
+            throw UsageError(known->second + " and the shared palette " + *line.sharedPalette +
+                             " would both write " + base + ".*; choose another NAME");
+        }
     }
     return plans;
 }
@@ -466,11 +647,15 @@ void CheckCollisions(const std::vector<const Prepared*>& prepared) {
     }
     std::map<std::string, const Prepared*> guards;
     for (const Prepared* one : prepared) {
-        const auto [known, added] = guards.try_emplace(one->includeGuard, one);
-        if (!added) {
+        for (const std::string& guard : one->includeGuards) {
+            const auto [known, added] = guards.try_emplace(guard, one);
+            if (added) continue;
+            if (known->second == one) {
+                throw UsageError(one->owner + " would guard two headers with " + guard +
+                                 "; rename one");
+            }
             throw UsageError(known->second->owner + " and " + one->owner +
-                             " would both guard their headers with " + one->includeGuard +
-                             separately);
+                             " would both guard their headers with " + guard + separately);
         }
     }
     std::map<std::string, const Prepared*> symbols;
@@ -530,7 +715,10 @@ int RunLumi(const std::vector<std::string>& args, RunServices services) {
     }
 
     std::vector<std::unique_ptr<Conversion>> conversions;
-    if (line.shared) {
+    if (line.sharedPalette) {
+        conversions.push_back(
+            std::make_unique<SharedPaletteRun>(line, plans, SharedPaletteBase(line), services));
+    } else if (line.shared) {
         conversions.push_back(std::make_unique<SharedRun>(line, plans, services));
     } else {
         for (const ImagePlan& plan : plans)

@@ -63,6 +63,16 @@ std::optional<std::string> OptionFilePathFor(std::string_view imagePath) {
     return optionFile;
 }
 
+std::string PathBeside(std::string_view optionFile, std::string_view path) {
+    bool absolute = !path.empty() && IsSeparator(path[0]);
+#ifdef _WIN32
+    absolute = absolute || (path.size() >= 2 && path[1] == ':');
+#endif
+    if (absolute) return std::string(path);
+    const std::string_view name = FileNameOf(optionFile);
+    return std::string(optionFile.substr(0, optionFile.size() - name.size())) + std::string(path);
+}
+
 std::string SymbolFromFileName(std::string_view imagePath) {
     std::string symbol(StemOf(imagePath));
     for (char& c : symbol) {

@@ -24,6 +24,12 @@ std::optional<std::string> OptionFilePathFor(std::string_view imagePath);
 
 inline constexpr std::size_t kLongestFileName = 255;
 
+// A path an option file names, as the run opens it: a relative `path` is
+// taken from the option file's directory ("art/ship.lumi" and "ship.gpl"
+// give "art/ship.gpl"); an absolute one (on Windows also one with a drive)
+// stays as it is.
+std::string PathBeside(std::string_view optionFile, std::string_view path);
+
 // The symbol base for an image: its stem with each byte outside
 // [A-Za-z0-9_] replaced by '_', and '_' before a leading digit.
 std::string SymbolFromFileName(std::string_view imagePath);

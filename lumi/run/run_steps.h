@@ -17,6 +17,7 @@
 #include "lumi/asset.h"
 #include "lumi/diagnostics.h"
 #include "lumi/gba/conversion_options.h"
+#include "lumi/gba/given_palette.h"
 #include "lumi/gba/tile_set.h"
 #include "lumi/image.h"
 
@@ -83,6 +84,13 @@ struct ConversionSteps {
     // Turns the decoded picture into GBA data, reusing its pixels' memory
     // where it can; throws ConversionError.
     std::function<ConvertedAsset(Image&&, const ConversionOptions&, Warnings&)> convert;
+    // A palette file's entries (palette_file.h); throws PaletteFileError.
+    std::function<std::vector<Rgba>(std::span<const std::uint8_t>, Warnings&)> readPalette;
+    // One palette for the pictures of --shared-palette NAME and its outputs
+    // (given_palette.h); throws SharedImageError for a failure caused by one.
+    std::function<SharedPalette(const std::string& name, const std::vector<PaletteSharer>&,
+                                std::vector<Warnings>& warnings)>
+        sharePalette;
     // Turns several pictures into one tile set named `name` with a map for
     // each; `warnings` gets one list per picture. Throws SharedImageError for
     // a failure caused by one picture, ConversionError for one of the set.

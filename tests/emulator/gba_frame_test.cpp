@@ -4,6 +4,7 @@
 // pictures, pixel for pixel, in the GBA's 15-bit colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -12,9 +13,13 @@
 
 #include "bmp_file.h"
 #include "emulator_frame.h"
+#include "pcx_encode.h"
 #include "pictures.h"
 #include "rom_build.h"
 #include "run_program.h"
+#ifdef LUMI_TEST_PNG_PALETTE
+#include "png_encode.h"
+#endif
 
 namespace gbatest {
 namespace {
@@ -24,7 +29,8 @@ using lumi::Rgba;
 using testsupport::ScratchDir;
 using testsupport::WriteFileBytes;
 
-enum class Layout { Bitmap, Sprite, Map };
+// PerImage: each image's option file gives its layout.
+enum class Layout { Bitmap, Sprite, Map, PerImage };
 enum class Compress { None, Lz77, Rle, Huffman };
 enum class Format { C, Asm };
 
@@ -41,6 +47,7 @@ struct Conversion {
     std::optional<int> paletteBank;   // --palette-bank N
     std::optional<int> tileOffset;    // --tile-offset N
     bool blankTile = false;           // --blank-tile
+    bool sharedPalette = false;       // --shared-palette, named kPaletteName
 };
 
 Conversion Converted(int bitsPerPixel, Layout layout) {
@@ -65,6 +72,15 @@ struct NamedImage {
 // One image converts under the symbol base `picture`; several share one tile
 // set under the name `level`, each with its own map.
 constexpr const char* kSharedName = "level";
+// With --shared-palette each image converts under its own name and the
+// palette under this one.
+constexpr const char* kPaletteName = "game";
+
+// A --palette file: its name and bytes.
+struct PaletteFile {
+    std::string name;
+    std::string bytes;
+};
 
 struct FrameCase {
     std::string name;
@@ -75,6 +91,9 @@ struct FrameCase {
     // The screen the program should show, from the source pictures.
     std::function<Frame(const std::vector<NamedImage>&)> expected;
     bool png = false;  // the pictures as PNG files (colour pictures only), else BMP
+    std::optional<PaletteFile> palette = std::nullopt;  // --palette
+    // Option files beside the pictures: the picture's name and the text.
+    std::vector<std::pair<std::string, std::string>> optionFiles = {};
 };
 
 // Test names and failure messages show a case by its name.
@@ -85,6 +104,12 @@ void PrintTo(const FrameCase& frameCase, std::ostream* out) {
 // The data files that the program is built with, named after the outputs'
 // base.
 std::vector<std::string> DataFiles(const FrameCase& frameCase) {
+    const std::string extension = frameCase.conversion.format == Format::C ? ".c" : ".s";
+    if (frameCase.conversion.sharedPalette) {
+        std::vector<std::string> files = {kPaletteName + extension};
+        for (const NamedImage& named : frameCase.images) files.push_back(named.name + extension);
+        return files;
+    }
     const std::string base =
         frameCase.images.size() > 1 ? std::string(kSharedName) : frameCase.images[0].name;
     return {base + (frameCase.conversion.format == Format::C ? ".c" : ".s")};
@@ -124,6 +149,8 @@ std::vector<std::string> LumiArguments(const FrameCase& frameCase) {
         case Layout::Map:
             args.insert(args.end(), {"--tiles", "--map"});
             break;
+        case Layout::PerImage:
+            break;
     }
     if (c.screenblocks) args.insert(args.end(), {"--map-layout", "screenblocks"});
     if (c.compress != Compress::None)
@@ -139,7 +166,11 @@ std::vector<std::string> LumiArguments(const FrameCase& frameCase) {
     if (c.paletteBank) args.insert(args.end(), {"--palette-bank", std::to_string(*c.paletteBank)});
     if (c.tileOffset) args.insert(args.end(), {"--tile-offset", std::to_string(*c.tileOffset)});
     if (c.blankTile) args.push_back("--blank-tile");
-    if (frameCase.images.size() > 1) args.insert(args.end(), {"--shared", kSharedName});
+    if (frameCase.palette) args.insert(args.end(), {"--palette", frameCase.palette->name});
+    if (c.sharedPalette)
+        args.insert(args.end(), {"--shared-palette", kPaletteName});
+    else if (frameCase.images.size() > 1)
+        args.insert(args.end(), {"--shared", kSharedName});
     for (const NamedImage& named : frameCase.images)
         args.push_back(named.name + (frameCase.png ? ".png" : ".bmp"));
     return args;
@@ -180,6 +211,10 @@ void Convert(const FrameCase& frameCase, const std::vector<std::string>& args,
     for (const NamedImage& named : frameCase.images)
         WriteFileBytes(dir + "/" + named.name + (frameCase.png ? ".png" : ".bmp"),
                        frameCase.png ? PngFileBytes(named.image, dir) : BmpFileBytes(named.image));
+    if (frameCase.palette)
+        WriteFileBytes(dir + "/" + frameCase.palette->name, frameCase.palette->bytes);
+    for (const auto& [name, text] : frameCase.optionFiles)
+        WriteFileBytes(dir + "/" + name + ".lumi", text);
     const testsupport::ProgramResult result = testsupport::RunBuiltProgram("lumi", args, dir);
     if (result.exitStatus != 0 || !result.err.empty())
         throw std::runtime_error("lumi ended with status " + std::to_string(result.exitStatus) +
@@ -250,6 +285,143 @@ bool IsMagenta(const Image& image, std::uint32_t x, std::uint32_t y) {
 
 bool IsIndexZero(const Image& image, std::uint32_t x, std::uint32_t y) {
     return image.indices[y * image.width + x] == 0;
+}
+
+// ---- Palette files ----------------------------------------------------------
+
+std::string Channels(const Rgba& c, const char* between) {
+    return std::to_string(c.red) + between + std::to_string(c.green) + between +
+           std::to_string(c.blue);
+}
+
+std::string GimpPalette(const std::vector<Rgba>& entries) {
+    std::string text = "GIMP Palette\nName: test\nColumns: 16\n# made by the test\n";
+    for (const Rgba& c : entries) text += Channels(c, " ") + "\tcolour\n";
+    return text;
+}
+
+std::string JascPalette(const std::vector<Rgba>& entries) {
+    std::string text = "JASC-PAL\r\n0100\r\n" + std::to_string(entries.size()) + "\r\n";
+    for (const Rgba& c : entries) text += Channels(c, " ") + "\r\n";
+    return text;
+}
+
+// 768 bytes: 256 colours, those past `entries` grey.
+std::string ColourTable(const std::vector<Rgba>& entries) {
+    std::string bytes;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const Rgba c = i < entries.size() ? entries[i] : Rgba{128, 128, 128, 255};
+        bytes += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
+    }
+    return bytes;
+}
+
+// A 2x1 picture whose palette is `entries` (256 entries, those past them
+// black), for the PCX and PNG writers.
+pcxtools::Picture PalettePicture(const std::vector<Rgba>& entries) {
+    pcxtools::Picture picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.pixels = {0, 1};
+    for (std::size_t i = 0; i < entries.size() && i < 256; ++i) {
+        picture.palette[3 * i] = entries[i].red;
+        picture.palette[3 * i + 1] = entries[i].green;
+        picture.palette[3 * i + 2] = entries[i].blue;
+    }
+    return picture;
+}
+
+std::string BmpPalette(const std::vector<Rgba>& entries) {
+    Image image;
+    image.width = 2;
+    image.height = 1;
+    image.hasPalette = true;
+    image.palette = entries;
+    image.indices = {0, 1};
+    return BmpFileBytes(image);
+}
+
+// A 4 bpp palette image's palette with its banks in reverse order (bank b
+// becomes 15 - b) and each bank's entries 1 to 15 in another order: the art
+// keeps its colours, but every index and bank changes.
+std::vector<Rgba> BanksShuffled(const std::vector<Rgba>& palette, bool reverseBanks) {
+    std::vector<Rgba> shuffled = palette;
+    for (std::size_t b = 0; b < 16; ++b) {
+        const std::size_t to = reverseBanks ? 15 - b : b;
+        shuffled[16 * to] = palette[16 * b];
+        for (std::size_t v = 1; v < 16; ++v)
+            shuffled[16 * to + (v - 1) * 2 % 15 + 1] = palette[16 * b + v];
+    }
+    return shuffled;
+}
+
+// Entries 1 to 255 in another order (a step of 7 over them), entry 0 kept.
+std::vector<Rgba> EntriesShuffled(const std::vector<Rgba>& palette) {
+    std::vector<Rgba> shuffled = palette;
+    for (std::size_t i = 1; i < 256; ++i) shuffled[(i - 1) * 7 % 255 + 1] = palette[i];
+    return shuffled;
+}
+
+// The colours of a picture without a palette other than `key`, in order of
+// first appearance.
+std::vector<Rgba> ColoursOf(const Image& image, const Rgba& key) {
+    std::vector<Rgba> colours;
+    for (const Rgba& c : image.pixels)
+        if (!(c == key) && std::find(colours.begin(), colours.end(), c) == colours.end())
+            colours.push_back(c);
+    return colours;
+}
+
+// `colours` at entries first, first + step, ..., `key` at entry 0 and
+// `filler` everywhere else, `size` entries in all.
+std::vector<Rgba> Scattered(const std::vector<Rgba>& colours, const Rgba& key, std::size_t size,
+                            std::size_t first, std::size_t step) {
+    std::vector<Rgba> entries(size, Rgba{200, 200, 200, 255});
+    entries[0] = key;
+    for (std::size_t k = 0; k < colours.size(); ++k) entries[first + k * step] = colours[k];
+    return entries;
+}
+
+// A picture without a palette: the palette image's colours, `key` for its
+// index-0 pixels.
+Image InColours(const Image& image, const Rgba& key) {
+    Image colours;
+    colours.width = image.width;
+    colours.height = image.height;
+    for (std::size_t i = 0; i < image.indices.size(); ++i)
+        colours.pixels.push_back(image.indices[i] == 0 ? key : image.palette[image.indices[i]]);
+    return colours;
+}
+
+Image MirroredLeftToRight(const Image& image) {
+    Image mirrored = image;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            mirrored.pixels[y * image.width + x] =
+                image.pixels[y * image.width + image.width - 1 - x];
+    return mirrored;
+}
+
+// The shared-palette case: the field as the background, the hero and the
+// enemy over it where they are not magenta.
+constexpr unsigned kHeroX = 8, kHeroY = 8, kEnemyX = 40, kEnemyY = 16;
+
+Frame FieldWithSprites(const std::vector<NamedImage>& images) {
+    const Image& hero = images[0].image;
+    const Image& enemy = images[1].image;
+    const Image& field = images[2].image;
+    const auto over = [](const Image& sprite, unsigned left, unsigned top, unsigned x, unsigned y,
+                         std::optional<Rgba>& shown) {
+        if (x < left || y < top || x >= left + sprite.width || y >= top + sprite.height) return;
+        const Rgba c = PixelColour(sprite, x - left, y - top);
+        if (!(c == kMagenta) && !shown) shown = c;
+    };
+    return Screen([&](unsigned x, unsigned y) {
+        std::optional<Rgba> shown;
+        over(hero, kHeroX, kHeroY, x, y, shown);  // the lower object number is in front
+        over(enemy, kEnemyX, kEnemyY, x, y, shown);
+        return Colour15(shown.value_or(PixelColour(field, x % field.width, y % field.height)));
+    });
 }
 
 // ---- The cases -------------------------------------------------------------
@@ -424,6 +596,113 @@ std::vector<FrameCase> Cases() {
                          "bitmap.c",
                          {Define("BITMAP_MODE", 4), "DECODE=DECODE_HUFFMAN"},
                          ScrolledPicture(0, 0)});
+    }
+
+    // --palette: the art converted against a palette file of each kind, in
+    // another order than the art's own, so every index and bank is the
+    // file's; the screen must still show the art.
+    {
+        const Image scene = TiledScene(30, 20, 4, 4, 1);
+        FrameCase c{"PaletteGimp4bppBanksReversed",
+                    picture(scene),
+                    Converted(4, Layout::Map),
+                    "background.c",
+                    {Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 0)},
+                    ScrolledPicture(0, 0)};
+        c.palette = PaletteFile{"art.gpl", GimpPalette(BanksShuffled(scene.palette, true))};
+        cases.push_back(c);
+    }
+    {
+        const Image pattern = IndexedPattern(240, 160);
+        FrameCase c{"PaletteJasc8bppBitmap",      picture(pattern),
+                    Converted(8, Layout::Bitmap), "bitmap.c",
+                    {Define("BITMAP_MODE", 4)},   ScrolledPicture(0, 0)};
+        c.palette = PaletteFile{"art.pal", JascPalette(EntriesShuffled(pattern.palette))};
+        cases.push_back(c);
+    }
+    {
+        const Image scene = TiledScene(30, 20, 8, 1, 2);
+        Conversion asm8 = Converted(8, Layout::Map);
+        asm8.format = Format::Asm;
+        FrameCase c{"PaletteAct8bppMapAsm",
+                    picture(scene),
+                    asm8,
+                    "background.c",
+                    {Define("TILE_BPP", 8), Define("MAP_LAYOUT_SCREENBLOCKS", 0)},
+                    ScrolledPicture(0, 0)};
+        c.palette = PaletteFile{"art.act", ColourTable(EntriesShuffled(scene.palette))};
+        cases.push_back(c);
+    }
+    {
+        const Image scene = TiledScene(30, 20, 4, 2, 3);
+        FrameCase c{"PalettePcxImage4bppMap",
+                    picture(scene),
+                    Converted(4, Layout::Map),
+                    "background.c",
+                    {Define("TILE_BPP", 4), Define("MAP_LAYOUT_SCREENBLOCKS", 0)},
+                    ScrolledPicture(0, 0)};
+        c.palette = PaletteFile{
+            "art.pcx", pcxtools::EncodePcx(PalettePicture(BanksShuffled(scene.palette, false)))};
+        cases.push_back(c);
+    }
+    // Sprites in colours against a palette whose entry 0 is their magenta,
+    // which makes magenta see-through: at 4 bpp only bank 2 holds all the
+    // sheet's colours, so the objects draw from it.
+    {
+        const Image sheet = SpriteSheetColours(64, 48);
+        FrameCase c{
+            "PaletteBmpImage8bppSprites",
+            picture(sheet),
+            Sprites(8, 32, 16),
+            "sprites.c",
+            {Define("TILE_BPP", 8), Define("SPRITE_WIDTH", 32), Define("SPRITE_HEIGHT", 16)},
+            SpriteFrames(32, 16, IsMagenta)};
+        c.palette = PaletteFile{
+            "art.bmp", BmpPalette(Scattered(ColoursOf(sheet, kMagenta), kMagenta, 100, 10, 7))};
+        cases.push_back(c);
+    }
+#ifdef LUMI_TEST_PNG_PALETTE
+    {
+        const Image sheet = SpriteSheetColours(64, 64);
+        const std::vector<Rgba> colours = ColoursOf(sheet, kMagenta);
+        std::vector<Rgba> entries = Scattered(colours, kMagenta, 256, 1, 1);
+        // Banks 0 and 1 hold half of the colours each; bank 2 all of them.
+        for (std::size_t k = 0; k < colours.size(); ++k) {
+            entries[k < colours.size() / 2 ? 1 + k : 17 + k] = colours[k];
+            entries[32 + colours.size() - k] = colours[k];
+        }
+        for (std::size_t k = colours.size() / 2; k < colours.size(); ++k)
+            entries[1 + k] = Rgba{200, 200, 200, 255};
+        FrameCase c{
+            "PalettePngImage4bppSpritesBank2",
+            picture(sheet),
+            Sprites(4, 16, 32),
+            "sprites.c",
+            {Define("TILE_BPP", 4), Define("SPRITE_WIDTH", 16), Define("SPRITE_HEIGHT", 32)},
+            SpriteFrames(16, 32, IsMagenta)};
+        c.palette = PaletteFile{"art.png", pcxtools::EncodePng(PalettePicture(entries))};
+        cases.push_back(c);
+    }
+#endif
+
+    // --shared-palette: two sprite sheets and a background from colours,
+    // each with its own layout, drawing from one 4 bpp palette.
+    {
+        Conversion c = Converted(4, Layout::PerImage);
+        c.sharedPalette = true;
+        c.transparent = kMagenta;
+        FrameCase shared{"SharedPaletteTwoSpritesAndABackground",
+                         {{"hero", SpriteSheetColours(16, 16)},
+                          {"enemy", MirroredLeftToRight(SpriteSheetColours(16, 32))},
+                          {"field", InColours(TiledScene(30, 20, 4, 3, 5), kMagenta)}},
+                         c,
+                         "shared_palette.c",
+                         {Define("HERO_X", kHeroX), Define("HERO_Y", kHeroY),
+                          Define("ENEMY_X", kEnemyX), Define("ENEMY_Y", kEnemyY)},
+                         FieldWithSprites};
+        shared.optionFiles = {
+            {"hero", "--sprite 16x16\n"}, {"enemy", "--sprite 16x32\n"}, {"field", "--map\n"}};
+        cases.push_back(shared);
     }
     return cases;
 }

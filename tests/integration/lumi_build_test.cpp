@@ -51,6 +51,10 @@ std::string ExpectedGameOutput(const std::string& art) {
                            {"--format", "bin", "--shared", "level", "--output-dir", dir.path(),
                             "--", art + "/level1.pcx", art + "/level2.pcx"});
     if (set.exitStatus != 0) return "lumi --shared failed: " + set.err;
+    auto cast = RunDetached(Installed("bin/lumi"),
+                            {"--format", "bin", "--shared-palette", "cast", "--output-dir",
+                             dir.path(), "--", art + "/hero.pcx", art + "/foe.pcx"});
+    if (cast.exitStatus != 0) return "lumi --shared-palette failed: " + cast.err;
     const std::string header = ReadFileBytes(dir / "ship.h");
     auto define = [&](const std::string& name) {
         const auto at = header.find("#define " + name + " ");
@@ -65,7 +69,8 @@ std::string ExpectedGameOutput(const std::string& art) {
     return define("shipWidth") + " " + define("shipHeight") + " " + sum("ship.img.bin") + " " +
            sum("ship.pal.bin") + " " + sum("sky.img.bin") + " " + sum("sky.pal.bin") + "\n" +
            sum("level.img.bin") + " " + sum("level.pal.bin") + " " + sum("level1.map.bin") + " " +
-           sum("level2.map.bin") + "\n";
+           sum("level2.map.bin") + "\n" + sum("cast.pal.bin") + " " + sum("hero.img.bin") + " " +
+           sum("foe.img.bin") + "\n";
 }
 
 // A level picture of `width` x 16 pixels in the levels' common palette; the
@@ -90,7 +95,8 @@ std::string LevelPicture(int width, int shift) {
 }
 
 // The pictures of the examples: the bundled sample as a PNG and as a PCX, the
-// PNG converted to tiles by its option file, and two levels for a shared set.
+// PNG converted to tiles by its option file, two levels for a shared set, and
+// a hero and a foe that share a palette made from both.
 void PutArt(const std::string& art) {
     fs::create_directories(art);
     fs::copy_file(std::string(LUMI_PROJECT_DIR) + "/samples/ship.png", art + "/ship.png");
@@ -98,6 +104,8 @@ void PutArt(const std::string& art) {
     WriteFileBytes(art + "/ship.lumi", "--tiles  # 8x8 tiles for a background\n");
     WriteFileBytes(art + "/level1.pcx", LevelPicture(32, 0));
     WriteFileBytes(art + "/level2.pcx", LevelPicture(24, 8));
+    WriteFileBytes(art + "/hero.pcx", LevelPicture(16, 3));
+    WriteFileBytes(art + "/foe.pcx", LevelPicture(8, 5));
 }
 
 // The first file under `under` named one of `names`.
@@ -212,6 +220,9 @@ TEST_P(LumiExample, BuildsTheGameAndConvertsAgainWhenAnOptionFileChanges) {
     // The levels' pictures make the set alone, not headers of their own.
     EXPECT_EQ(Conversions(first.output, "level"), 1) << first.output;
     EXPECT_EQ(Conversions(first.output, "level1"), 0) << first.output;
+    // The shared palette's run writes its own header and each picture's.
+    EXPECT_EQ(Conversions(first.output, "cast"), 1) << first.output;
+    EXPECT_EQ(Conversions(first.output, "hero"), 1) << first.output;
 
     auto second = Build();
     EXPECT_EQ(second.exitStatus, 0) << second.output;
@@ -234,9 +245,9 @@ TEST_P(LumiExample, BuildsTheGameAndConvertsAgainWhenAnOptionFileChanges) {
     EXPECT_NE(regame.out.substr(regame.out.find('\n')), game.out.substr(game.out.find('\n')));
 }
 
-// A touched picture whose outputs come out the same, alone or in a shared
-// set: one conversion, nothing compiled or linked, and then a build with
-// nothing to do.
+// A touched picture whose outputs come out the same, alone, in a shared set
+// or with a shared palette: one conversion, nothing compiled or linked, and
+// then a build with nothing to do.
 TEST_P(LumiExample, ATouchedPictureConvertsOnceAndTheBuildSettles) {
     Configure();
     auto first = Build();
@@ -246,10 +257,12 @@ TEST_P(LumiExample, ATouchedPictureConvertsOnceAndTheBuildSettles) {
 
     integration::Touch(source_ + "/art/ship.png");
     integration::Touch(source_ + "/art/level2.pcx");
+    integration::Touch(source_ + "/art/foe.pcx");
     auto touched = Build();
     ASSERT_EQ(touched.exitStatus, 0) << touched.output;
     EXPECT_EQ(Conversions(touched.output, "ship"), 1) << touched.output;
     EXPECT_EQ(Conversions(touched.output, "level"), 1) << touched.output;
+    EXPECT_EQ(Conversions(touched.output, "cast"), 1) << touched.output;
     EXPECT_EQ(Conversions(touched.output, "sky"), 0) << touched.output;
     EXPECT_EQ(Products(build_), built);
 
@@ -290,6 +303,11 @@ TEST_P(LumiExample, MistakesInTheSetupStopTheBuildNamingTheCause) {
          "build/gfx/ship.h and build/gfx/ship.c"},
         {{"LUMI_SHARED=level sky", "LUMI_SHARED_sky="},
          "lumi.mk: the shared set sky has no images (LUMI_SHARED_sky is empty)"},
+        {{"LUMI_SHARED_PALETTE=cast sky", "LUMI_SHARED_PALETTE_sky=art/ship.png"},
+         "lumi.mk: art/sky.pcx and the shared palette sky would both write build/gfx/sky.h and "
+         "build/gfx/sky.c"},
+        {{"LUMI_SHARED_PALETTE=cast", "LUMI_SHARED_PALETTE_cast="},
+         "lumi.mk: the shared palette cast has no images (LUMI_SHARED_PALETTE_cast is empty)"},
     };
     const std::vector<Mistake> cmakeMistakes = {
         {{"lumi_add_graphics(more IMAGES art/ship.png sprites/ship.pcx)"},
@@ -299,6 +317,14 @@ TEST_P(LumiExample, MistakesInTheSetupStopTheBuildNamingTheCause) {
          "lumi_add_graphics: SHARED needs the set's name"},
         {{"lumi_add_graphics(more SHARED 2nd-level IMAGES art/sky.pcx)"},
          "lumi_add_graphics: SHARED 2nd-level is not a C identifier"},
+        {{"lumi_add_graphics(more SHARED_PALETTE IMAGES art/sky.pcx)"},
+         "lumi_add_graphics: SHARED_PALETTE needs the palette's name"},
+        {{"lumi_add_graphics(more SHARED lvl SHARED_PALETTE pal IMAGES art/sky.pcx)"},
+         "lumi_add_graphics: SHARED and SHARED_PALETTE exclude each other: a shared tile set has "
+         "one palette already"},
+        {{"lumi_add_graphics(more SHARED_PALETTE sky IMAGES art/ship.png art/sky.pcx)"},
+         "lumi_add_graphics: art/sky.pcx and the shared palette sky in more would both write "
+         "sky.h and sky.c"},
     };
     const std::string lists = IsMake() ? "" : ReadFileBytes(source_ + "/CMakeLists.txt");
     for (const auto& mistake : IsMake() ? makeMistakes : cmakeMistakes) {

@@ -40,7 +40,13 @@ int main(void) {
 #define PALETTE_BITS (PALETTE_BANK << 12)
 #else
     copy_halfwords(OBJ_PALETTE, picturePal, picturePalLen);
+#if TILE_BPP == 4
+/* The whole palette from entry 0: the frames use the bank the sheet lies
+   in, which a --palette file decides. */
+#define PALETTE_BITS (picturePalBank << 12)
+#else
 #define PALETTE_BITS 0
+#endif
 #endif
     for (u32 object = 0; object < 128; ++object) OAM[object * 4] = ATTR0_HIDE;
 

@@ -1,5 +1,8 @@
 #include <stdio.h>
 
+#include "cast.h"
+#include "foe.h"
+#include "hero.h"
 #include "level.h"
 #include "ship.h"
 #include "sky.h"
@@ -19,5 +22,8 @@ int main(void) {
     /* The shared tile set of the two levels. */
     printf("%lu %lu %lu %lu\n", Sum(levelTiles, levelTilesLen), Sum(levelPal, levelPalLen),
            Sum(level1Map, level1MapLen), Sum(level2Map, level2MapLen));
+    /* Two pictures and the one palette they share. */
+    printf("%lu %lu %lu\n", Sum(castPal, castPalLen), Sum(heroBitmap, heroBitmapLen),
+           Sum(foeBitmap, foeBitmapLen));
     return 0;
 }

@@ -22,6 +22,7 @@ std::string DescribeLine(const CommandLine& line) {
     if (line.symbol) add("name=" + *line.symbol);
     if (line.depfile) add("depfile=" + *line.depfile);
     if (line.shared) add("shared=" + *line.shared);
+    if (line.sharedPalette) add("shared-palette=" + *line.sharedPalette);
     const std::string image = Describe(line.imageOptions);
     if (!image.empty()) add(image);
     std::string images;
@@ -86,6 +87,16 @@ TEST(CommandLine, EachOptionInEachSpelling) {
         {{"--palette-count=256", "s.png"}, "palette-count=256 images=[s.png]"},
         {{"--no-palette", "s.png"}, "no-palette images=[s.png]"},
         {{"--palette-only", "s.png"}, "palette-only images=[s.png]"},
+        {{"--palette", "art/x.gpl", "s.png"}, "palette=art/x.gpl images=[s.png]"},
+        {{"--palette=x.act", "--no-palette", "--bpp", "4", "s.png"},
+         "bpp=4 no-palette palette=x.act images=[s.png]"},
+        {{"--palette", "a.pal", "--palette", "b.png", "s.png"}, "palette=b.png images=[s.png]"},
+        {{"--palette", "a.pal", "--palette-only", "s.png"},
+         "palette-only palette=a.pal images=[s.png]"},
+        {{"--shared-palette", "game", "-d", "gen", "a.png", "b.png"},
+         "output-dir=gen shared-palette=game images=[a.png][b.png]"},
+        {{"--shared-palette=game", "--sprite", "16x16", "-o", "x", "-n", "hero", "a.png"},
+         "output=x name=hero shared-palette=game sprite=16x16 images=[a.png]"},
         {{"--depfile", "s.d", "s.png"}, "depfile=s.d images=[s.png]"},
         {{"--depfile=s.d", "s.png"}, "depfile=s.d images=[s.png]"},
         {{"-v", "s.png"}, "verbose images=[s.png]"},
@@ -338,6 +349,32 @@ TEST(CommandLine, UsageErrorsAndTheirMessages) {
         {{"--blank-tile", "--tiles", "s.png"}, "--blank-tile needs a map (--map or --affine-map)"},
         {{"--map-layout", "screenblocks", "--tiles", "s.png"},
          "--map-layout screenblocks needs a map (--map or --affine-map)"},
+        {{"--palette", "", "s.png"}, "--palette needs a file, not an empty word"},
+        {{"s.png", "--palette"}, "option '--palette' needs a value"},
+        {{"--palette", "x.gpl", "--bpp", "16", "s.png"},
+         "--palette and --bpp 16 exclude each other: direct colour has no palette"},
+        {{"--shared-palette", "9lives", "a.png"},
+         "--shared-palette '9lives' is not a C identifier (letters, digits and '_', not starting "
+         "with a digit)"},
+        {{"--shared", "lvl", "--shared-palette", "pal", "a.png"},
+         "--shared and --shared-palette exclude each other: a shared tile set has one palette "
+         "already, NAMEPal"},
+        {{"--shared-palette", "pal", "--palette", "x.gpl", "a.png"},
+         "--palette and --shared-palette exclude each other: --palette gives the palette, "
+         "--shared-palette makes one from the images' colours"},
+        {{"--shared-palette", "pal", "--no-palette", "a.png"},
+         "--shared-palette and --no-palette exclude each other: the shared palette is written as "
+         "NAMEPal"},
+        {{"--shared-palette", "pal", "--palette-only", "a.png"},
+         "--shared-palette and --palette-only exclude each other: the images write no palette of "
+         "their own, the shared one is NAMEPal"},
+        {{"--shared-palette", "pal", "--bpp", "16", "a.png"},
+         "--shared-palette and --bpp 16 exclude each other: direct colour has no palette"},
+        {{"--palette", "x.gpl", "--bpp", "4", "--palette-bank", "2", "s.png"},
+         "--palette and --palette-bank exclude each other: the file's banks are the banks"},
+        {{"--shared-palette", "pal", "--bpp", "4", "--palette-bank", "2", "a.png"},
+         "--shared-palette and --palette-bank exclude each other: the shared palette's banks are "
+         "made for all its images"},
         // Values past their ranges, and where a bank or an offset has no place.
         {{"--bpp", "4", "--palette-bank", "16", "s.png"},
          "--palette-bank must be from 0 to 15, not '16'"},
@@ -545,6 +582,9 @@ TEST(CommandLine, SharedSetsNameTheFirstOptionThatDiffers) {
          {"--palette-count", "32"},
          "--palette-count 16 here, --palette-count 32 for a.png"},
         {{"--no-palette"}, {}, "--no-palette here, not for a.png"},
+        {{"--palette", "a.gpl"},
+         {"--palette", "b.gpl"},
+         "--palette a.gpl here, --palette b.gpl for a.png"},
         {{"--affine-map"}, {}, "--affine-map here, --map for a.png"},
         {{}, {"--no-tile-reduce"}, "--no-tile-reduce for a.png, not here"},
         {{"--no-flip-reduce"}, {}, "--no-flip-reduce here, not for a.png"},
@@ -590,6 +630,42 @@ TEST(CommandLine, SharedSetsNameTheFirstOptionThatDiffers) {
               "--sprite 16x16 here, --sprite 32x16 for w.png");
     EXPECT_EQ(SharedSetDifference(ImageSettings{}, wide, "w.png").value_or(""),
               "--bitmap here, --sprite 32x16 for w.png");
+}
+
+// A shared palette's images keep their own layouts; what makes the palette
+// and the files it goes into must agree.
+TEST(CommandLine, SharedPalettesNameTheFirstOptionThatDecidesIt) {
+    const struct {
+        Args image;
+        Args first;
+        std::string difference;  // empty: they agree
+    } cases[] = {
+        {{"--sprite", "16x16", "-v"}, {"--map", "-q"}, ""},
+        {{"--compress", "lz77", "--no-tile-reduce"}, {}, ""},
+        {{"--bpp", "4"}, {}, "--bpp 4 here, --bpp 8 for a.png"},
+        {{"-f", "bin"}, {}, "--format bin here, --format c for a.png"},
+        {{}, {"--transparent", "#FF00FF"}, "--transparent '#ff00ff' for a.png, not here"},
+        {{"--palette-count", "16"}, {}, "--palette-count 16 here, not for a.png"},
+        {{"--alpha-threshold", "128"}, {}, "--alpha-threshold 128 here, not for a.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.difference);
+        auto settingsOf = [](const Args& args) {
+            ImageSettings settings = StartingSettings(false, true);
+            ApplyOptions(ValuesOf(args), settings);
+            EXPECT_EQ(CombinationProblem(settings), std::nullopt);
+            return settings;
+        };
+        EXPECT_EQ(
+            SharedPaletteDifference(settingsOf(c.image), settingsOf(c.first), "a.png").value_or(""),
+            c.difference);
+    }
+    // An option file can still bring what the command line refuses.
+    ImageSettings settings = StartingSettings(false, true);
+    ApplyOptions(ValuesOf({"--no-palette"}), settings);
+    EXPECT_EQ(CombinationProblem(settings).value_or(""),
+              "--shared-palette and --no-palette exclude each other: the shared palette is "
+              "written as NAMEPal");
 }
 
 }  // namespace

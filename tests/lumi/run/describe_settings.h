@@ -42,6 +42,7 @@ inline std::string Describe(const ImageSettings& settings) {
     if (c.paletteCount) add("palette-count=" + std::to_string(*c.paletteCount));
     if (!c.writePalette) add("no-palette");
     if (c.paletteOnly) add("palette-only");
+    if (settings.paletteFile) add("palette=" + *settings.paletteFile);
     if (c.map == MapKind::Regular) add("map");
     if (c.map == MapKind::Affine) add("affine-map");
     if (!c.reduceTiles) add("no-tile-reduce");

@@ -93,6 +93,24 @@ TEST(DefaultNames, OutputBaseIsTheStemInTheOutputDirectory) {
     }
 }
 
+TEST(DefaultNames, PathsAnOptionFileNamesAreTakenFromItsDirectory) {
+    struct Case {
+        std::string optionFile;
+        std::string path;
+        std::string opened;
+    } const cases[] = {
+        {"art/ship.lumi", "ship.gpl", "art/ship.gpl"},
+        {"art/ship.lumi", "../pal/game.act", "art/../pal/game.act"},
+        {"ship.lumi", "pal/game.pal", "pal/game.pal"},
+        {"/work/art/ship.lumi", "p.png", "/work/art/p.png"},
+        {"art/ship.lumi", "/usr/share/p.gpl", "/usr/share/p.gpl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.optionFile + " names " + c.path);
+        EXPECT_EQ(PathBeside(c.optionFile, c.path), c.opened);
+    }
+}
+
 TEST(DefaultNames, CIdentifiers) {
     for (const char* good : {"ship", "_", "_1", "Ship_2", "a", "Z9_"}) {
         EXPECT_TRUE(IsCIdentifier(good)) << good;

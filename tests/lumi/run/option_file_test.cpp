@@ -129,6 +129,7 @@ TEST(OptionFile, RefusedOptionsAndErrorsNameTheLine) {
         {"--help", 1, "--help" + refused},
         {"# v\n--version", 2, "--version" + refused},
         {"--map\n--shared lvl", 2, "--shared" + refused},
+        {"--sprite 8x8 --shared-palette game", 1, "--shared-palette" + refused},
         {"--map\n--affine-map", 2,
          "--map and --affine-map exclude each other: give at most one map kind"},
         {"--compress zip", 1, "--compress must be none, lz77, rle, huff or auto, not 'zip'"},

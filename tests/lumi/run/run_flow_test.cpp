@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "describe_settings.h"
+#include "lumi/readers/palette_file.h"
 #include "lumi/run/command_line.h"
 #include "lumi/run/lumi_run.h"
 
@@ -1024,6 +1025,83 @@ TEST_F(RunFlow, DependencyFileNamesEachImagesOutputsAndInputs) {
     result = Run({"-d", "gen", "--depfile", "gen/gfx.d", "art/boss.png"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "lumi: gen/gfx.d: cannot write: No space left on device\n");
+}
+
+// --palette FILE: the run reads the file (from an option file's directory
+// when named there), hands its entries to the conversion under its path,
+// names the file and line when it is no palette, and lists it in the
+// dependency file.
+TEST_F(RunFlow, PaletteFiles) {
+    steps_.readPalette = [](std::span<const std::uint8_t> bytes, Warnings& warnings) {
+        const std::string text = Text(bytes);
+        if (text.find("bad") != std::string::npos) throw PaletteFileError("a bad line", 3);
+        if (text.find("warn") != std::string::npos)
+            warnings.push_back({"the colour table names index 5 transparent", {}});
+        return std::vector<Rgba>(text.size(), Rgba{1, 2, 3, 255});
+    };
+    inputs_.files = {{"art/ship.png", "ship"},
+                     {"art/ship.lumi", "--palette pal/p.gpl"},
+                     {"art/pal/p.gpl", "four"},
+                     {"bad.gpl", "bad"},
+                     {"warn.act", "warn"}};
+    Result result = Run({"--depfile", "d", "art/ship.png"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(converted_.at(0).palette);
+    EXPECT_EQ(converted_[0].palette->source, "art/pal/p.gpl");
+    EXPECT_EQ(converted_[0].palette->entries.size(), 4u);
+    EXPECT_EQ(store_.files["d"], "ship.h ship.c : art/ship.png art/ship.lumi art/pal/p.gpl\n");
+
+    store_ = FakeStore{};
+    result = Run({"--palette", "bad.gpl", "art/ship.png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "lumi: bad.gpl:3: a bad line\n");
+    EXPECT_TRUE(store_.files.empty());
+
+    result = Run({"--palette", "gone.gpl", "art/ship.png"});
+    EXPECT_EQ(result.err, "lumi: gone.gpl: cannot open: No such file or directory\n");
+
+    result = Run({"--palette", "warn.act", "art/ship.png"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "lumi: warn.act: warning: the colour table names index 5 transparent\n");
+    EXPECT_EQ(Run({"-q", "--palette", "warn.act", "art/ship.png"}).err, "");
+}
+
+// --shared-palette NAME: every image converts against the one palette and
+// writes none of its own; all outputs, the images' and NAME's, are prepared
+// before any is put in place, so one that cannot be written leaves them all.
+TEST_F(RunFlow, SharedPalettesCommitWithTheImagesOutputs) {
+    std::vector<std::size_t> sharers;
+    steps_.sharePalette = [&](const std::string& name, const std::vector<PaletteSharer>& images,
+                              std::vector<Warnings>& warnings) {
+        sharers.push_back(images.size());
+        warnings.assign(images.size(), {});
+        SharedPalette shared;
+        shared.palette = {name, {Rgba{9, 9, 9, 0}}};
+        shared.asset.defines.push_back({name + "PalLen", 2});
+        shared.asset.blocks.push_back({name + "Pal", "pal", ElementType::HalfWord, Bytes("pp")});
+        return shared;
+    };
+    inputs_.files = {{"a.png", "a"}, {"b.png", "b"}, {"b.lumi", "--sprite 8x8"}};
+    ASSERT_EQ(Run({"--shared-palette", "game", "-f", "c", "a.png", "b.png"}).status, 0);
+    EXPECT_EQ(sharers, std::vector<std::size_t>{2});
+    ASSERT_EQ(converted_.size(), 2u);
+    for (const ConversionOptions& options : converted_) {
+        EXPECT_FALSE(options.writePalette);
+        ASSERT_TRUE(options.palette);
+        EXPECT_EQ(options.palette->source, "game");
+    }
+    EXPECT_EQ(converted_[1].layout, Layout::Sprite);
+    EXPECT_EQ(store_.log, (std::vector<std::string>{
+                              "prepare a.h", "prepare a.c", "prepare b.h", "prepare b.c",
+                              "prepare game.h", "prepare game.c", "commit a.h", "commit a.c",
+                              "commit b.h", "commit b.c", "commit game.h", "commit game.c"}));
+
+    store_ = FakeStore{};
+    store_.failPrepare = {"game.c"};
+    const Result result = Run({"--shared-palette", "game", "a.png", "b.png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "lumi: game.c: cannot write: No space left on device\n");
+    EXPECT_TRUE(store_.files.empty());
 }
 
 }  // namespace
