@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/caret_notation.h"
+
 namespace converters {
 
 inline void ReportCause(std::ostream& diagnostics, std::string_view programName,
@@ -22,20 +24,7 @@ inline void ReportWarning(std::ostream& diagnostics, std::string_view programNam
 // as ^ and its letter, byte 127 as ^?, so that a line feed or an escape
 // sequence in a file name cannot break or rewrite the lines on the screen.
 inline std::string ShownOnTerminal(std::string_view name) {
-    std::string shown;
-    shown.reserve(name.size());
-    for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == 127) {
-            shown += "^?";
-        } else if (b >= 1 && b <= 31) {
-            shown += '^';
-            shown += static_cast<char>(b + 64);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return graphics::InCaretNotation(name, std::string_view("\0", 1));
 }
 
 }  // namespace converters

@@ -1,22 +1,12 @@
 #include "shown_text.h"
 
+#include "graphics/caret_notation.h"
+
 namespace amendo {
 
 std::string ShownOnTerminal(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b == 127) {
-            shown += "^?";
-        } else if (b >= 1 && b <= 31 && b != '\t') {
-            shown += '^';
-            shown += static_cast<char>(b + 64);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    // A tab lines up the header's columns; a NUL is no terminal command.
+    return graphics::InCaretNotation(text, std::string_view("\0\t", 2));
 }
 
 }  // namespace amendo

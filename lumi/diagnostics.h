@@ -30,6 +30,20 @@ class ConversionError : public std::runtime_error {
     std::optional<PixelPosition> pixel_;
 };
 
+// A failure caused by one image of several converted together (a shared
+// tile set or palette): `image()` is its place
+// in the list, so the message can be reported against that image's file.
+// Failures of the set as a whole (too many tiles) are plain ConversionErrors.
+class SharedImageError : public ConversionError {
+  public:
+    SharedImageError(const ConversionError& cause, std::size_t image)
+        : ConversionError(cause.what(), cause.pixel()), image_(image) {}
+    std::size_t image() const { return image_; }
+
+  private:
+    std::size_t image_;
+};
+
 struct Warning {
     std::string message;
     std::optional<PixelPosition> pixel;

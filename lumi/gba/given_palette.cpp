@@ -4,12 +4,11 @@
 #include <string>
 
 #include "graphics/bgr15.h"
+#include "lumi/gba/blocks.h"
 #include "lumi/gba/colour_text.h"
-#include "lumi/gba/convert_image.h"
 #include "lumi/gba/indexed_image.h"
 #include "lumi/gba/palette_banks.h"
 #include "lumi/gba/tile_arrangement.h"
-#include "lumi/gba/tile_set.h"
 
 namespace lumi {
 namespace {

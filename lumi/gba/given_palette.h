@@ -52,7 +52,7 @@ struct PaletteSharer {
 // palette (palette_banks.h), 16 entries a bank, and the entries a bank leaves
 // are transparent black. Colours that are the same in 15 bits share an entry,
 // with a warning; `warnings` gets one list per image. Throws
-// SharedImageError (tile_set.h) for a failure caused by one image.
+// SharedImageError for a failure caused by one image.
 std::vector<Rgba> BuildSharedPalette(const std::vector<PaletteSharer>& images,
                                      const std::optional<TransparentChoice>& transparent,
                                      int bitsPerPixel, std::vector<Warnings>& warnings,

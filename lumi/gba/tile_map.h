@@ -3,11 +3,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace lumi {
+
+// A regular map's entry names 1024 tiles, an affine map's 256.
+inline constexpr std::size_t kRegularMapTiles = 1024;
+inline constexpr std::size_t kAffineMapTiles = 256;
 
 // One 8x8 tile's pixels, row by row: palette indices, at 4 bpp already
 // reduced to the bank's 0 to 15.

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "graphics/bgr15.h"
-#include "lumi/gba/convert_image.h"
+#include "lumi/gba/blocks.h"
 #include "lumi/gba/given_palette.h"
 #include "lumi/gba/indexed_image.h"
 #include "lumi/gba/palette_banks.h"

@@ -16,23 +16,6 @@
 
 namespace lumi {
 
-// A regular map's entry names 1024 tiles, an affine map's 256.
-inline constexpr std::size_t kRegularMapTiles = 1024;
-inline constexpr std::size_t kAffineMapTiles = 256;
-
-// A failure caused by one image of a shared tile set: `image()` is its place
-// in the list, so the message can be reported against that image's file.
-// Failures of the set as a whole (too many tiles) are plain ConversionErrors.
-class SharedImageError : public ConversionError {
-  public:
-    SharedImageError(const ConversionError& cause, std::size_t image)
-        : ConversionError(cause.what(), cause.pixel()), image_(image) {}
-    std::size_t image() const { return image_; }
-
-  private:
-    std::size_t image_;
-};
-
 // The conversion of one image with `options.map` set (ConvertImage calls it
 // after checking the options): `<symbol>Width`, `<symbol>Height`,
 // `<symbol>TilesLen`, `<symbol>TilesCompression`, `<symbol>MapLen`,

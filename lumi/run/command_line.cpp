@@ -3,7 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "graphics/caret_notation.h"
 #include "lumi/run/naming.h"
+#include "lumi/writers/output_files.h"
 
 namespace lumi::run {
 
@@ -82,19 +84,7 @@ std::string Shown(std::string_view text) {
         while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
         text = text.substr(0, end);
     }
-    std::string shown;
-    shown.reserve(text.size() + 3);
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 127) {
-            shown += "^?";
-        } else if (byte <= 31) {
-            shown += '^';
-            shown += static_cast<char>(byte + 64);
-        } else {
-            shown += c;
-        }
-    }
+    std::string shown = graphics::InCaretNotation(text);
     if (cut) shown += "...";
     return shown;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/file_reading.h"
@@ -143,7 +144,7 @@ bool DiskOutputStore::HoldsExactly(const std::string& path, const OutputContent&
     std::ifstream in(os::NativePath(path), std::ios::binary);
     if (!in) return false;
     char buffer[1 << 16];
-    const bool same = bytes.Produce([&](std::span<const std::uint8_t> piece) {
+    const bool same = bytes.Produce([&](std::string_view piece) {
         for (std::size_t at = 0; at < piece.size();) {
             const std::size_t want = std::min(sizeof buffer, piece.size() - at);
             in.read(buffer, static_cast<std::streamsize>(want));
@@ -164,8 +165,8 @@ std::unique_ptr<PendingOutput> DiskOutputStore::Prepare(const std::string& path,
     // a looping link) before anything is made, so the image's other outputs
     // are still as they were.
     auto replacement = std::make_unique<os::OutputReplacement>(kReplacement);
-    if (!replacement->Open(path) || !bytes.Produce([&](std::span<const std::uint8_t> piece) {
-            return replacement->Write(reinterpret_cast<const char*>(piece.data()), piece.size());
+    if (!replacement->Open(path) || !bytes.Produce([&](std::string_view piece) {
+            return replacement->Write(piece.data(), piece.size());
         }))
         throw FileError(path, ReplacementFailure(replacement->failure()));
     return std::make_unique<Replacement>(path, std::move(replacement));

@@ -47,28 +47,15 @@ lumi::run::ConversionSteps BuiltInSteps() {
         return lumi::ConvertSharedTileSet(name, images, options, warnings);
     };
     steps.write = [](const lumi::ConvertedAsset& asset, const std::string& base,
-                     lumi::run::OutputFormat format) {
+                     lumi::OutputFormat format) {
         // The files are named after the base's last part and written beside it.
         const std::size_t slash = base.find_last_of(os::kDirectorySeparators);
         const std::string directory = slash == std::string::npos ? "" : base.substr(0, slash + 1);
         const std::string name = base.substr(directory.size());
-        const lumi::OutputFormat written =
-            format == lumi::run::OutputFormat::C     ? lumi::OutputFormat::C
-            : format == lumi::run::OutputFormat::Asm ? lumi::OutputFormat::Asm
-                                                     : lumi::OutputFormat::Bin;
         // Made in pieces whenever the run compares or writes them.
-        std::vector<lumi::run::OutputFile> files;
-        for (lumi::OutputInPieces& file :
-             lumi::PlanOutputs(asset, written, {name, lumi::IncludeGuardFor(name)}))
-            files.push_back(
-                {directory + file.name,
-                 lumi::run::OutputContent::InPieces(
-                     [write = std::move(file.write)](const lumi::run::OutputContent::Sink& sink) {
-                         return write([&](std::string_view piece) {
-                             return sink({reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                          piece.size()});
-                         });
-                     })});
+        std::vector<lumi::OutputFile> files =
+            lumi::PlanOutputs(asset, format, {name, lumi::IncludeGuardFor(name)});
+        for (lumi::OutputFile& file : files) file.path.insert(0, directory);
         return files;
     };
     steps.writeDepfile = [](const std::vector<lumi::run::DepfileRule>& rules) {

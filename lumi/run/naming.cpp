@@ -82,14 +82,6 @@ std::string SymbolFromFileName(std::string_view imagePath) {
     return symbol;
 }
 
-bool IsCIdentifier(std::string_view name) {
-    if (name.empty() || IsDigit(name[0])) return false;
-    for (char c : name) {
-        if (!IsIdentifierByte(c)) return false;
-    }
-    return true;
-}
-
 std::string DefaultOutputBase(std::string_view imagePath, std::string_view outputDirectory) {
     const std::string_view stem = StemOf(imagePath);
     if (outputDirectory.empty() || outputDirectory == ".") return std::string(stem);

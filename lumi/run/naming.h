@@ -34,9 +34,6 @@ std::string PathBeside(std::string_view optionFile, std::string_view path);
 // [A-Za-z0-9_] replaced by '_', and '_' before a leading digit.
 std::string SymbolFromFileName(std::string_view imagePath);
 
-// Whether `name` can begin C identifiers: [A-Za-z_][A-Za-z0-9_]*.
-bool IsCIdentifier(std::string_view name);
-
 // The outputs' path without extension for an image: its stem inside
 // `outputDirectory` ("" or "." for the current directory, no prefix then).
 std::string DefaultOutputBase(std::string_view imagePath, std::string_view outputDirectory);

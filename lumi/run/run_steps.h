@@ -12,6 +12,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lumi/asset.h"
@@ -20,57 +21,9 @@
 #include "lumi/gba/given_palette.h"
 #include "lumi/gba/tile_set.h"
 #include "lumi/image.h"
+#include "lumi/writers/output_files.h"
 
 namespace lumi::run {
-
-// `-f, --format`: which files carry the data.
-enum class OutputFormat { C, Asm, Bin };
-
-// One output file's new content: whole (a header, the dependency file), or
-// made a piece at a time when it is compared and when it is written, so that
-// the text of a C source of many megabytes is never held whole.
-class OutputContent {
-  public:
-    // Takes the bytes a piece at a time, in order; false stops them there.
-    using Sink = std::function<bool(std::span<const std::uint8_t>)>;
-    // Hands every piece to the sink, in order; false when the sink stopped it.
-    using Pieces = std::function<bool(const Sink&)>;
-
-    OutputContent(std::string bytes) : whole_(std::move(bytes)) {}
-    OutputContent(const char* bytes) : whole_(bytes) {}
-    // A copy of `bytes`.
-    OutputContent(std::span<const std::uint8_t> bytes) : whole_(bytes.begin(), bytes.end()) {}
-    static OutputContent InPieces(Pieces pieces) {
-        OutputContent content("");
-        content.pieces_ = std::move(pieces);
-        return content;
-    }
-
-    // The bytes, in pieces, to `take`; false when `take` stopped them.
-    bool Produce(const Sink& take) const {
-        if (pieces_) return pieces_(take);
-        return take({reinterpret_cast<const std::uint8_t*>(whole_.data()), whole_.size()});
-    }
-    // The bytes in one string, for a store that keeps them.
-    std::string Whole() const {
-        if (!pieces_) return whole_;
-        std::string bytes;
-        Produce([&](std::span<const std::uint8_t> piece) {
-            bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-            return true;
-        });
-        return bytes;
-    }
-
-  private:
-    std::string whole_;
-    Pieces pieces_;
-};
-
-struct OutputFile {
-    std::string path;
-    OutputContent bytes;
-};
 
 // One line of a Make-syntax dependency file: these outputs depend on these inputs.
 struct DepfileRule {

@@ -312,7 +312,7 @@ TEST_P(InterruptedWhileWriting, LeavesTheOldHeader) {
                     newFile = name;
             }
         }
-        testsupport::SignalDetached(pid, SIGSTOP);
+        testsupport::StopDetached(pid);
         struct stat st {};
         caught = !newFile.empty() && stat((dir / newFile).c_str(), &st) == 0 &&
                  static_cast<std::size_t>(st.st_size) < wholeSize;

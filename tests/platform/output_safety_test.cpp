@@ -383,7 +383,7 @@ bool CatchWhileWriting(const Program& p, const std::string& dir,
             status = Wait(pid);
             continue;
         }
-        testsupport::SignalDetached(pid, SIGSTOP);
+        testsupport::StopDetached(pid);
         struct stat st {};
         const bool caught = stat((dir + "/" + newFile).c_str(), &st) == 0;
         if (caught) whileStopped(pid, dir + "/" + newFile);

@@ -290,6 +290,14 @@ void SignalDetached(pid_t pid, int sig) {
     kill(DetachedRun(pid).running, sig);
 }
 
+void StopDetached(pid_t pid) {
+    const pid_t running = DetachedRun(pid).running;
+    kill(running, SIGSTOP);
+    siginfo_t info{};
+    while (waitid(P_PID, running, &info, WSTOPPED | WEXITED | WNOWAIT) == -1 && errno == EINTR) {
+    }
+}
+
 bool DetachedEnded(pid_t pid, int& status) {
     DetachedStart& start = DetachedRun(pid);
     if (waitpid(start.running, &status, WNOHANG) != start.running) return false;

@@ -90,6 +90,10 @@ pid_t StartDetached(const std::string& name, const std::vector<std::string>& arg
 // The run StartDetached began as `pid` (or the process started again for
 // it) gets `sig`.
 void SignalDetached(pid_t pid, int sig);
+// Stops that run and returns once it is stopped or has ended (it is left to
+// be reaped). kill() only asks: a run on another processor goes on for a
+// moment, long enough under load to finish a write or a rename.
+void StopDetached(pid_t pid);
 // Whether that run has ended, with its wait status, without waiting. A run
 // that wine failed to start is started again (no signal sent to the failed
 // one reaches it) and counts as running.

@@ -169,7 +169,7 @@ TEST_F(SignalDuringWriting, WhileANewFileIsWrittenRemovesIt) {
                 ended = testsupport::DetachedEnded(pid, status);
             }
             if (ended) continue;
-            kill(pid, SIGSTOP);
+            testsupport::StopDetached(pid);
             // Still there once stopped: the signal comes while it is written.
             struct stat st {};
             caught = !newFile.empty() && stat((dir_ / newFile).c_str(), &st) == 0;

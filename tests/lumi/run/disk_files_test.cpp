@@ -153,8 +153,7 @@ TEST_F(DiskFiles, ComparesAndWritesContentMadeInPieces) {
     const OutputContent content = OutputContent::InPieces([&](const OutputContent::Sink& sink) {
         for (const std::string& piece : pieces) {
             ++made;
-            if (!sink({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()}))
-                return false;
+            if (!sink(piece)) return false;
         }
         return true;
     });

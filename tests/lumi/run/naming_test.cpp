@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "lumi/writers/output_files.h"
+
 namespace lumi::run {
 namespace {
 
@@ -108,15 +110,6 @@ TEST(DefaultNames, PathsAnOptionFileNamesAreTakenFromItsDirectory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.optionFile + " names " + c.path);
         EXPECT_EQ(PathBeside(c.optionFile, c.path), c.opened);
-    }
-}
-
-TEST(DefaultNames, CIdentifiers) {
-    for (const char* good : {"ship", "_", "_1", "Ship_2", "a", "Z9_"}) {
-        EXPECT_TRUE(IsCIdentifier(good)) << good;
-    }
-    for (const char* bad : {"", "1ship", "9", "my-ship", "ship.png", "a b", "ship$", "h\xC3\xA9"}) {
-        EXPECT_FALSE(IsCIdentifier(bad)) << bad;
     }
 }
 

@@ -74,17 +74,18 @@ testing::AssertionResult Runs(const std::string& program, const std::vector<std:
 }
 
 void WriteOutputs(const ScratchDir& dir, OutputFormat format) {
-    for (const OutputFile& file : FormatOutputs(Ship(), format, kNaming))
-        WriteFileBytes(dir / file.name, file.contents);
+    const ConvertedAsset ship = Ship();  // the pieces read it
+    for (const OutputFile& file : PlanOutputs(ship, format, kNaming))
+        WriteFileBytes(dir / file.path, file.bytes.Whole());
 }
 
 // The bin format's blocks by symbol: what every other format must hold.
 std::map<std::string, std::string> BinBlocks() {
     const ConvertedAsset asset = Ship();
-    const std::vector<OutputFile> files = FormatOutputs(asset, OutputFormat::Bin, kNaming);
+    const std::vector<OutputFile> files = PlanOutputs(asset, OutputFormat::Bin, kNaming);
     std::map<std::string, std::string> blocks;
     for (std::size_t i = 0; i < asset.blocks.size(); ++i)
-        blocks[asset.blocks[i].symbol] = files[i + 1].contents;
+        blocks[asset.blocks[i].symbol] = files[i + 1].bytes.Whole();
     return blocks;
 }
 
