@@ -1,4 +1,4 @@
-// Palette banks on art built to fit exactly N banks (tools/bank_art.h), for
+// Palette banks on art built to fit exactly N banks (tests/support/bank_art.h), for
 // N = 2 to 16: the banks that the first pass alone uses (lumi's packing
 // before the search) and that the packing uses, over many pictures of each
 // size, with the time the packing takes; then both timed on the 262,144

@@ -1,5 +1,5 @@
 // Writes truecolour art made to fit exactly N palette banks
-// (tools/bank_art.h) as a 24-bit BMP, for timing and counting lumi's banks:
+// (tests/support/bank_art.h) as a 24-bit BMP, for timing and counting lumi's banks:
 //
 //   make_bank_art OUT.bmp N TILES [DESIGNS]
 //

@@ -2,7 +2,6 @@
 // another file appears at its name between the removal and the creation, and
 // the output replaced as a whole with its permissions, links and old content
 // handled as a user expects.
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "amendo_test_support.h"
+#include "fault_injection.h"
 #include "files.h"
 
 namespace {
@@ -29,13 +29,9 @@ std::function<void(const char*)> g_afterUnlink;
 // on to the real one.
 extern "C" int unlink(const char* path) {
     using Unlink = int (*)(const char*);
-    static const Unlink real = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+    static const Unlink real = fault_injection::Real<Unlink>("unlink");
     const int result = real(path);
-    if (result == 0 && g_afterUnlink) {
-        std::function<void(const char*)> hook = std::move(g_afterUnlink);
-        g_afterUnlink = nullptr;
-        hook(path);
-    }
+    if (result == 0) fault_injection::RunOnce(g_afterUnlink, path);
     return result;
 }
 
@@ -54,22 +50,18 @@ struct PlantedFailure {
 
 extern "C" int fsync(int fd) {
     using Fsync = int (*)(int);
-    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    static const Fsync real = fault_injection::Real<Fsync>("fsync");
     if (g_planted.fsyncErrno != 0 && ++g_planted.fsyncCalls == g_planted.fsyncNumber) {
-        errno = g_planted.fsyncErrno;
-        return -1;
+        return fault_injection::Fail(g_planted.fsyncErrno);
     }
     return real(fd);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     using Rename = int (*)(const char*, const char*);
-    static const Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
-    if (g_planted.renameErrno != 0) {
-        errno = g_planted.renameErrno;
-        return -1;
-    }
-    return real(from, to);
+    static const Rename real = fault_injection::Real<Rename>("rename");
+    return g_planted.renameErrno != 0 ? fault_injection::Fail(g_planted.renameErrno)
+                                      : real(from, to);
 }
 
 namespace amendo {

@@ -3,7 +3,6 @@
 // open, fsync, link, rename and renameat2 (each call goes on to the real one
 // unless a failure is planted), so a failure at any step of any program's
 // replacement, alone or as part of a set, is checked here once.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_injection.h"
 #include "platform/ending_signals.h"
 #include "platform/output_replacement.h"
 
@@ -57,98 +56,59 @@ bool RenameGoesAhead() {
     sigprocmask(SIG_BLOCK, nullptr, &blocked);
     if (!sigismember(&blocked, SIGTERM)) ++g_planted.renamesWithSignalsOpen;
     if (g_planted.renameErrno != 0 || g_planted.renames == g_planted.failingRename) {
-        errno = g_planted.renameErrno != 0 ? g_planted.renameErrno : EBUSY;
+        fault_injection::Fail(g_planted.renameErrno != 0 ? g_planted.renameErrno : EBUSY);
         return false;
     }
     return true;
 }
 
-using Open = int (*)(const char*, int, ...);
-
-Open RealOpen() {
-    static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
-    return real;
-}
-
-int OpenWith(const char* path, int flags, va_list more) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) mode = static_cast<mode_t>(va_arg(more, unsigned int));
-    if ((flags & O_CREAT) && std::string(path).find(".lumi-") != std::string::npos &&
-        g_planted.beforeExclusiveCreation) {
-        const auto hook = std::move(g_planted.beforeExclusiveCreation);
-        g_planted.beforeExclusiveCreation = nullptr;
-        hook(path);
-    }
-    const int fd = RealOpen()(path, flags, mode);
-    if (fd >= 0 && (flags & O_ACCMODE) == O_WRONLY && !(flags & O_CREAT) &&
-        g_planted.afterOpeningForWriting) {
-        const auto hook = std::move(g_planted.afterOpeningForWriting);
-        g_planted.afterOpeningForWriting = nullptr;
-        hook(path);
-    }
-    return fd;
-}
-
 }  // namespace
 
-extern "C" int open(const char* path, int flags, ...) {
-    va_list more;
-    va_start(more, flags);
-    const int fd = OpenWith(path, flags, more);
-    va_end(more);
-    return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list more;
-    va_start(more, flags);
-    const int fd = OpenWith(path, flags, more);
-    va_end(more);
+int InterposedOpen(const char* path, int flags, mode_t mode) {
+    if ((flags & O_CREAT) && std::string(path).find(".lumi-") != std::string::npos) {
+        fault_injection::RunOnce(g_planted.beforeExclusiveCreation, path);
+    }
+    const int fd = fault_injection::RealOpen(path, flags, mode);
+    if (fd >= 0 && (flags & O_ACCMODE) == O_WRONLY && !(flags & O_CREAT)) {
+        fault_injection::RunOnce(g_planted.afterOpeningForWriting, path);
+    }
     return fd;
 }
 
 extern "C" int fsync(int fd) {
     using Fsync = int (*)(int);
-    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    static const Fsync real = fault_injection::Real<Fsync>("fsync");
     struct stat st {};
     const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     ++(directory ? g_planted.directorySyncs : g_planted.fileSyncs);
     const int planted = directory ? g_planted.directorySyncErrno : g_planted.fileSyncErrno;
-    if (planted != 0) {
-        errno = planted;
-        return -1;
-    }
-    return real(fd);
+    return planted != 0 ? fault_injection::Fail(planted) : real(fd);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     using Rename = int (*)(const char*, const char*);
-    static const Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    static const Rename real = fault_injection::Real<Rename>("rename");
     return RenameGoesAhead() ? real(from, to) : -1;
 }
 
 extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to,
                          unsigned int flags) noexcept {
     using Rename2 = int (*)(int, const char*, int, const char*, unsigned int);
-    static const Rename2 real = reinterpret_cast<Rename2>(dlsym(RTLD_NEXT, "renameat2"));
+    static const Rename2 real = fault_injection::Real<Rename2>("renameat2");
     return RenameGoesAhead() ? real(fromDir, from, toDir, to, flags) : -1;
 }
 
 extern "C" int unlink(const char* path) noexcept {
     using Unlink = int (*)(const char*);
-    static const Unlink real = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+    static const Unlink real = fault_injection::Real<Unlink>("unlink");
     if (g_planted.recordUnlinks) g_planted.unlinked.push_back(path);
     return real(path);
 }
 
 extern "C" int link(const char* from, const char* to) noexcept {
     using Link = int (*)(const char*, const char*);
-    static const Link real = reinterpret_cast<Link>(dlsym(RTLD_NEXT, "link"));
-    if (g_planted.linkErrno != 0) {
-        errno = g_planted.linkErrno;
-        return -1;
-    }
-    return real(from, to);
+    static const Link real = fault_injection::Real<Link>("link");
+    return g_planted.linkErrno != 0 ? fault_injection::Fail(g_planted.linkErrno) : real(from, to);
 }
 
 namespace {

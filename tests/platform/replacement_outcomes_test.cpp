@@ -3,7 +3,6 @@
 // place (this program refuses the new file itself, so the check holds for
 // root too), a rename the file system refuses leaves no new file behind,
 // and each ending signal, the hangup among them, removes a registered file.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_injection.h"
 #include "platform/ending_signals.h"
 #include "platform/output_replacement.h"
 
@@ -29,35 +28,13 @@ namespace {
 // with; 0 lets it through.
 int g_refusedCreation = 0;
 
-using Open = int (*)(const char*, int, ...);
-
-int OpenWith(const char* path, int flags, va_list more) {
-    static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
-    const mode_t mode =
-        (flags & O_CREAT) ? static_cast<mode_t>(va_arg(more, unsigned int)) : mode_t{0};
-    if (g_refusedCreation != 0 && (flags & O_CREAT) && (flags & O_EXCL)) {
-        errno = g_refusedCreation;
-        return -1;
-    }
-    return real(path, flags, mode);
-}
-
 }  // namespace
 
-extern "C" int open(const char* path, int flags, ...) {
-    va_list more;
-    va_start(more, flags);
-    const int fd = OpenWith(path, flags, more);
-    va_end(more);
-    return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list more;
-    va_start(more, flags);
-    const int fd = OpenWith(path, flags, more);
-    va_end(more);
-    return fd;
+int InterposedOpen(const char* path, int flags, mode_t mode) {
+    if (g_refusedCreation != 0 && (flags & O_CREAT) && (flags & O_EXCL)) {
+        return fault_injection::Fail(g_refusedCreation);
+    }
+    return fault_injection::RealOpen(path, flags, mode);
 }
 
 namespace {
