@@ -302,35 +302,80 @@ class ImageRun : public Conversion {
     bool quiet_;
 };
 
-// All images of --shared NAME into one set of outputs at `base`. Each image
-// keeps its option file, but the set has one format, so the options that
-// decide it must agree. Any failure fails the whole set and leaves its old
-// outputs; one caused by an image names that image.
-class SharedRun : public Conversion {
-  public:
-    SharedRun(const CommandLine& line, const std::vector<ImagePlan>& plans, RunServices services)
+// A conversion of several images of one call together: each image's
+// settings, warnings and whether to show them, and which image is at hand
+// (the one a failure without an image of its own concerns).
+class ManyImageRun : public Conversion {
+  protected:
+    ManyImageRun(const CommandLine& line, const std::vector<ImagePlan>& plans, std::string base,
+                 std::string outOfMemory, RunServices services)
         : Conversion(services),
           line_(line),
           plans_(plans),
+          base_(std::move(base)),
           warnings_(plans.size()),
+          outOfMemory_(std::move(outOfMemory)),
           quiet_(plans.size(), line.imageOptions.quiet),
           imageVerbose_(plans.size(), line.imageOptions.verbose) {}
 
-    void Prepare() override {
-        Attempt([&] { PrepareSet(); });
+    // Each image's settings, its option file a dependency in `rule`. The
+    // images must agree with the first on what `difference` compares;
+    // `mustAgree` ends the message of one that does not.
+    template <typename Difference>
+    std::vector<ImageSettings> SettingsOfAll(DepfileRule& rule, Difference difference,
+                                             const char* mustAgree) {
+        std::vector<ImageSettings> settings;
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            const ImagePlan& plan = plans_[current_];
+            rule.inputs.push_back(plan.image);
+            settings.push_back(SettingsFor(line_, plan, services_, rule));
+            quiet_[current_] = settings.back().quiet;
+            imageVerbose_[current_] = settings.back().verbose;
+            if (current_ == 0) continue;
+            if (auto different =
+                    difference(settings.back(), settings.front(), plans_.front().image))
+                throw ImageFailure{plan.image, *different + mustAgree};
+        }
+        current_ = 0;
+        return settings;
     }
+
+    std::vector<Image> ReadAll() {
+        std::vector<Image> images;
+        images.reserve(plans_.size());
+        for (current_ = 0; current_ < plans_.size(); ++current_) {
+            const std::vector<std::uint8_t> file = services_.inputs.Read(plans_[current_].image);
+            images.push_back(services_.steps.read(file, warnings_[current_]));
+        }
+        current_ = plans_.size();
+        return images;
+    }
+
+    // Adds a conversion's warnings, a list per image, after the readers'.
+    void KeepWarnings(std::vector<Warnings>& more) {
+        for (std::size_t k = 0; k < more.size() && k < warnings_.size(); ++k) {
+            warnings_[k].insert(warnings_[k].end(), more[k].begin(), more[k].end());
+        }
+    }
+
+    const CommandLine& line_;
+    const std::vector<ImagePlan>& plans_;
+    const std::string base_;  // the outputs that are not one image's
+    std::size_t current_ = 0;
+    std::vector<Warnings> warnings_;
 
   private:
     ImageFailure FailureOf(std::exception_ptr error) const override {
         try {
             std::rethrow_exception(error);
         } catch (const SharedImageError& error) {
-            const std::size_t image = error.image() < plans_.size() ? error.image() : current_;
-            return {Where(plans_[image].image, error.pixel()), error.what()};
+            const std::string& image =
+                error.image() < plans_.size() ? plans_[error.image()].image : Subject();
+            return {Where(image, error.pixel()), error.what()};
         } catch (const ConversionError& error) {
             return {Where(Subject(), error.pixel()), error.what()};
         } catch (const std::bad_alloc&) {
-            return {Subject(), "not enough memory to convert the shared tile set"};
+            return {Subject(), outOfMemory_};
         } catch (const std::exception& error) {
             return {Subject(), error.what()};
         }
@@ -343,41 +388,39 @@ class SharedRun : public Conversion {
         }
     }
 
-    // What a failure not caused by one image's options or pixels concerns:
-    // the image being read, else the set's outputs.
-    std::string Subject() const {
-        return current_ < plans_.size() ? plans_[current_].image : Base();
+    // The image at hand, else the outputs that are not one image's.
+    const std::string& Subject() const {
+        return current_ < plans_.size() ? plans_[current_].image : base_;
     }
-    const std::string& Base() const { return plans_.front().base; }
 
+    const std::string outOfMemory_;
+    std::vector<bool> quiet_;
+    std::vector<bool> imageVerbose_;  // each image's own, for its warnings
+};
+
+// All images of --shared NAME into one set of outputs at `base`. Each image
+// keeps its option file, but the set has one format, so the options that
+// decide it must agree. Any failure fails the whole set and leaves its old
+// outputs; one caused by an image names that image.
+class SharedRun : public ManyImageRun {
+  public:
+    SharedRun(const CommandLine& line, const std::vector<ImagePlan>& plans, RunServices services)
+        : ManyImageRun(line, plans, plans.front().base,
+                       "not enough memory to convert the shared tile set", services) {}
+
+    void Prepare() override {
+        Attempt([&] { PrepareSet(); });
+    }
+
+  private:
     void PrepareSet() {
         DepfileRule rule;
-        std::vector<ImageSettings> settings;
-        for (current_ = 0; current_ < plans_.size(); ++current_) {
-            const ImagePlan& plan = plans_[current_];
-            rule.inputs.push_back(plan.image);
-            settings.push_back(SettingsFor(line_, plan, services_, rule));
-            quiet_[current_] = settings.back().quiet;
-            imageVerbose_[current_] = settings.back().verbose;
-            if (current_ == 0) continue;
-            if (auto difference =
-                    SharedSetDifference(settings.back(), settings.front(), plans_.front().image)) {
-                throw ImageFailure{plan.image, *difference +
-                                                   ": the images of a shared tile set must "
-                                                   "agree on the options that decide its format"};
-            }
-        }
-        current_ = 0;
+        std::vector<ImageSettings> settings = SettingsOfAll(
+            rule, SharedSetDifference,
+            ": the images of a shared tile set must agree on the options that decide its format");
         LoadPaletteFile(settings.front(), rule, services_);
 
-        std::vector<Image> images;
-        images.reserve(plans_.size());
-        for (current_ = 0; current_ < plans_.size(); ++current_) {
-            const std::vector<std::uint8_t> file = services_.inputs.Read(plans_[current_].image);
-            images.push_back(services_.steps.read(file, warnings_[current_]));
-        }
-        current_ = plans_.size();
-
+        std::vector<Image> images = ReadAll();
         std::vector<SharedImage> shared;
         for (std::size_t k = 0; k < plans_.size(); ++k) {
             // Each picture's pixels go once its tiles are gathered.
@@ -402,105 +445,40 @@ class SharedRun : public Conversion {
         for (const ImageSettings& image : settings) verbose_ = verbose_ || image.verbose;
         ImageSettings reported = settings.front();
         reported.verbose = verbose_;
-        KeepBanksLine(asset, reported, Base());
+        KeepBanksLine(asset, reported, base_);
         // The pictures are dropped before the outputs are made.
         shared.clear();
         images.clear();
         images.shrink_to_fit();
         prepared_ = PreparedFrom("--shared " + *line_.shared,
                                  std::make_shared<const ConvertedAsset>(std::move(asset)),
-                                 services_, settings.front().format, Base(), std::move(rule));
+                                 services_, settings.front().format, base_, std::move(rule));
     }
-
-    void KeepWarnings(std::vector<Warnings>& conversionWarnings) {
-        for (std::size_t k = 0; k < conversionWarnings.size() && k < warnings_.size(); ++k) {
-            warnings_[k].insert(warnings_[k].end(), conversionWarnings[k].begin(),
-                                conversionWarnings[k].end());
-        }
-    }
-
-    const CommandLine& line_;
-    const std::vector<ImagePlan>& plans_;
-    std::vector<Warnings> warnings_;
-    std::vector<bool> quiet_;
-    std::vector<bool> imageVerbose_;  // each image's own, for its warnings
-    std::size_t current_ = 0;
 };
 
 // All images of --shared-palette NAME: each converts into its own outputs
 // against one palette made from all their colours, written once as NAME.*.
 // The palette depends on every image, so the call converts or fails as a
 // whole: its outputs, the images' and NAME's, are put in place together.
-class SharedPaletteRun : public Conversion {
+class SharedPaletteRun : public ManyImageRun {
   public:
     SharedPaletteRun(const CommandLine& line, const std::vector<ImagePlan>& plans, std::string base,
                      RunServices services)
-        : Conversion(services),
-          line_(line),
-          plans_(plans),
-          base_(std::move(base)),
-          warnings_(plans.size()),
-          quiet_(plans.size(), line.imageOptions.quiet),
-          imageVerbose_(plans.size(), line.imageOptions.verbose) {}
+        : ManyImageRun(line, plans, std::move(base), "not enough memory to convert this image",
+                       services) {}
 
     void Prepare() override {
         Attempt([&] { PrepareAll(); });
     }
 
   private:
-    ImageFailure FailureOf(std::exception_ptr error) const override {
-        try {
-            std::rethrow_exception(error);
-        } catch (const SharedImageError& error) {
-            const std::size_t image = error.image() < plans_.size() ? error.image() : 0;
-            return {Where(plans_[image].image, error.pixel()), error.what()};
-        } catch (const ConversionError& error) {
-            return {Where(Subject(), error.pixel()), error.what()};
-        } catch (const std::bad_alloc&) {
-            return {Subject(), "not enough memory to convert this image"};
-        } catch (const std::exception& error) {
-            return {Subject(), error.what()};
-        }
-    }
-    void ReportWarnings() override {
-        for (std::size_t k = 0; k < plans_.size(); ++k) {
-            if (!quiet_[k]) {
-                run::ReportWarnings(plans_[k].image, warnings_[k], imageVerbose_[k], services_);
-            }
-        }
-    }
-
-    // What a failure not caused by one image concerns: the image at hand,
-    // else the palette's outputs.
-    std::string Subject() const {
-        return current_ < plans_.size() ? plans_[current_].image : base_;
-    }
-
     void PrepareAll() {
         DepfileRule rule;
-        std::vector<ImageSettings> settings;
-        for (current_ = 0; current_ < plans_.size(); ++current_) {
-            const ImagePlan& plan = plans_[current_];
-            rule.inputs.push_back(plan.image);
-            settings.push_back(SettingsFor(line_, plan, services_, rule));
-            quiet_[current_] = settings.back().quiet;
-            imageVerbose_[current_] = settings.back().verbose;
-            if (current_ == 0) continue;
-            if (auto difference = SharedPaletteDifference(settings.back(), settings.front(),
-                                                          plans_.front().image)) {
-                throw ImageFailure{plan.image, *difference +
-                                                   ": the images of a shared palette must "
-                                                   "agree on the options that decide it"};
-            }
-        }
+        std::vector<ImageSettings> settings = SettingsOfAll(
+            rule, SharedPaletteDifference,
+            ": the images of a shared palette must agree on the options that decide it");
 
-        std::vector<Image> images;
-        images.reserve(plans_.size());
-        for (current_ = 0; current_ < plans_.size(); ++current_) {
-            const std::vector<std::uint8_t> file = services_.inputs.Read(plans_[current_].image);
-            images.push_back(services_.steps.read(file, warnings_[current_]));
-        }
-        current_ = plans_.size();
+        std::vector<Image> images = ReadAll();
 
         std::vector<PaletteSharer> sharers;
         for (std::size_t k = 0; k < plans_.size(); ++k) {
@@ -548,20 +526,6 @@ class SharedPaletteRun : public Conversion {
                         settings.front().format);
         prepared_ = std::move(all);
     }
-
-    void KeepWarnings(std::vector<Warnings>& more) {
-        for (std::size_t k = 0; k < more.size() && k < warnings_.size(); ++k) {
-            warnings_[k].insert(warnings_[k].end(), more[k].begin(), more[k].end());
-        }
-    }
-
-    const CommandLine& line_;
-    const std::vector<ImagePlan>& plans_;
-    std::string base_;
-    std::vector<Warnings> warnings_;
-    std::vector<bool> quiet_;
-    std::vector<bool> imageVerbose_;  // each image's own, for its warnings
-    std::size_t current_ = 0;
 };
 
 // The images of a shared set write one set of outputs, NAME.* in the output
