@@ -15,9 +15,11 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # cartridge's 16-bit bus, called from the ARM start-up code.
 set(CMAKE_C_FLAGS_INIT "-mcpu=arm7tdmi -mthumb -mthumb-interwork")
 set(CMAKE_ASM_FLAGS_INIT "-mcpu=arm7tdmi -mthumb-interwork")
-# crt0.s takes the place of the C library's start files; nosys.specs gives
-# the C library system calls that fail, for a program that calls printf.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostartfiles -specs=nosys.specs")
+# crt0.s takes the place of the C library's start files; newlib's stub
+# library (libnosys) gives the system calls, which fail, for a program that
+# calls printf.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostartfiles")
+set(CMAKE_C_STANDARD_LIBRARIES_INIT "-Wl,--start-group -lc -lnosys -Wl,--end-group")
 
 # Libraries and headers for the target come from the tool chain alone;
 # programs (and lumi's package, found with NO_CMAKE_FIND_ROOT_PATH) from the
