@@ -26,9 +26,11 @@ std::vector<std::uint8_t> BuildRom(const RomSources& sources, const std::string&
         // cartridge's 16-bit bus, called from the ARM start-up code.
         "-mcpu=arm7tdmi", "-mthumb", "-mthumb-interwork", "-O2", "-std=c99", "-Wall", "-Wextra",
         "-Wpedantic", "-Werror", "-ffreestanding",
-        // No C library: the start-up code and linker script are the starter
-        // game's; libgcc supplies division, should a program need it.
-        "-nostdlib", "-T", game + "/gba.ld", "-I", target, "-I", buildDir, "-o", "rom.elf"};
+        // No C library: the start-up code, linker script and hardware
+        // header are the starter game's; libgcc supplies division, should a
+        // program need it.
+        "-nostdlib", "-T", game + "/gba.ld", "-I", target, "-I", game, "-I", buildDir, "-o",
+        "rom.elf"};
     for (const std::string& define : sources.defines) args.push_back("-D" + define);
     args.push_back(game + "/crt0.s");
     args.push_back(target + "/" + sources.program);

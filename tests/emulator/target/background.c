@@ -5,7 +5,7 @@
    by row into the 32-entry rows of one screen block. SCROLL_X and SCROLL_Y
    move the view over maps larger than the screen; PALETTE_BANK and
    TILE_OFFSET load the palette and the tiles where lumi placed them. */
-#include "gba.h"
+#include "test_frame.h"
 #include "picture.h"
 
 #if TILE_BPP != 4 && TILE_BPP != 8

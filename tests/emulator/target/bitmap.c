@@ -2,7 +2,7 @@
    from VRAM, mode 4 (BITMAP_MODE=4) one palette index per pixel. The picture
    is as wide as the screen, so its rows follow each other in VRAM as they do
    in the data block, and the block goes in as one piece. */
-#include "gba.h"
+#include "test_frame.h"
 #include "picture.h"
 
 #if BITMAP_MODE != 3 && BITMAP_MODE != 4
@@ -13,7 +13,7 @@
 #endif
 
 int main(void) {
-    load_block(VRAM, pictureBitmap, pictureBitmapLen);
+    load_block(CHAR_BLOCK(0), pictureBitmap, pictureBitmapLen);
 #if BITMAP_MODE == 4
     copy_halfwords(BG_PALETTE, picturePal, picturePalLen);
 #endif

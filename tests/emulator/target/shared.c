@@ -1,7 +1,7 @@
 /* Two pictures converted into one shared tile set and palette, each with its
    own flat map: the left map fills the left half of BG0, the right map the
    right half, both drawing from the same tiles. */
-#include "gba.h"
+#include "test_frame.h"
 #include "level.h"
 
 #if TILE_BPP != 4 && TILE_BPP != 8

@@ -6,13 +6,11 @@
 #include "enemy.h"
 #include "field.h"
 #include "game.h"
-#include "gba.h"
+#include "test_frame.h"
 #include "hero.h"
 
 #define MAP_SCREEN_BLOCK 24
-#define ATTR0_HIDE (1 << 9)
 #define ATTR0_TALL (2 << 14)
-#define ATTR1_SIZE(n) ((n) << 14)
 
 int main(void) {
     copy_halfwords(BG_PALETTE, gamePal, gamePalLen);

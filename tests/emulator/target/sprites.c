@@ -6,7 +6,7 @@
    lumi's (pictureFrames, pictureFrameLen, pictureObjShape, pictureObjSize):
    a wrong value shows on screen.
    PALETTE_BANK (4 bpp, --palette-bank): the frames use that palette bank. */
-#include "gba.h"
+#include "test_frame.h"
 #include "picture.h"
 
 #if TILE_BPP != 4 && TILE_BPP != 8
@@ -18,9 +18,6 @@
 
 #define GAP 4
 #define FRAMES_PER_ROW ((240 - GAP) / (SPRITE_WIDTH + GAP))
-
-#define ATTR0_HIDE (1 << 9)
-#define ATTR0_8BPP (1 << 13)
 
 /* lumi's numbers for the sheet must be those of the frame size asked for. */
 #if pictureFrameLen != SPRITE_WIDTH * SPRITE_HEIGHT * TILE_BPP / 8
